@@ -1,0 +1,5 @@
+# Cross-compiles for 32-bit Windows with the posix thread model, so std::thread works.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(LUMIVANE_TRIPLE i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
