@@ -1,0 +1,399 @@
+// The single-stream downloader end to end against nginx and the fault server: events and
+// their order, the retry budget, resume after broken connections, the digest check with
+// its one retry, bad input, and destruction while it runs.
+#include "download/CurlDownloader.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "download/Md5.h"
+#include "tests/support/EventRecorder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PackageServer.h"
+#include "tests/support/TempFolder.h"
+#include "utils/TextConversion.h"
+#include "utils/UniqueHandle.h"
+
+namespace {
+
+const std::wstring kMismatch = L"curl文件md5校验失败";
+const std::wstring kNoDigest = L"curl获取url-md5失败";
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char block[65536];
+    DWORD read = 0;
+    while (::ReadFile(file, block, sizeof(block), &read, nullptr) && read > 0)
+        bytes.append(block, read);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+std::vector<FaultLogEntry> Gets() {
+    std::vector<FaultLogEntry> found;
+    for (const FaultLogEntry& entry : ReadFaultServerLog()) {
+        if (entry.method == "GET")
+            found.push_back(entry);
+    }
+    return found;
+}
+
+// The pipeline's part: answers a retry request with Start, as the pipeline does, and lets
+// the test wait for the final event.
+class Owner {
+public:
+    Owner() : done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+    void Make(const std::wstring& url, const std::wstring& path) {
+        EventCallback record = recorder.Callback();
+        downloader = std::make_unique<CCurlDownloader>(
+            [this, record](int32_t code, double value, const wchar_t* text) {
+                record(code, value, text);
+                lastThread = ::GetCurrentThreadId();
+                if (code == DL_CODE_RETRY)
+                    downloader->Start();
+                if (code == DL_CODE_SUCCESS || code == DL_CODE_FAIL)
+                    ::SetEvent(done_.get());
+            },
+            url, path);
+    }
+
+    // Starts and waits for DL_CODE_SUCCESS or DL_CODE_FAIL; then ends the downloader.
+    bool Run(DWORD limitMs = 90000) {
+        downloader->Start();
+        const bool finished = ::WaitForSingleObject(done_.get(), limitMs) == WAIT_OBJECT_0;
+        downloader.reset();
+        return finished;
+    }
+
+    EventRecorder recorder;
+    std::unique_ptr<CCurlDownloader> downloader;
+    std::atomic<DWORD> lastThread{0};
+
+private:
+    Utils::UniqueHandle done_;
+};
+
+class CurlDownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearFaultServerLog(); }
+    std::wstring Target() const { return folder_.Join(L"package.exe"); }
+
+    // The codes without the progress events, whose number depends on timing.
+    static std::vector<int32_t> Outline(const EventRecorder& recorder) {
+        std::vector<int32_t> codes;
+        for (int32_t code : recorder.Codes()) {
+            if (code != DL_CODE_PROGRESS)
+                codes.push_back(code);
+        }
+        return codes;
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(CurlDownloaderTest, ThePackageFromNginxArrivesWithItsDigestChecked) {
+    Owner owner;
+    owner.Make(NginxUrl(L"/software/155"), Target());
+    ASSERT_TRUE(owner.Run());
+    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(owner.recorder.Events().front().value, 1.0);
+    const RecordedEvent success = owner.recorder.With(DL_CODE_SUCCESS).at(0);
+    EXPECT_EQ(success.value, 0.0);
+    EXPECT_EQ(success.text, L"LibCurl");
+    EXPECT_TRUE(ReadFileBytes(Target()) == PackageServerFileBytes(L"package.bin"));
+    EXPECT_FALSE(FileExists(Target() + L".part"));
+}
+
+TEST_F(CurlDownloaderTest, ProgressIsAFractionThatGrows) {
+    Owner owner;
+    owner.Make(FaultServerUrl(L"/software/155?throttle=1500000"), Target());
+    ASSERT_TRUE(owner.Run());
+    const std::vector<RecordedEvent> progress = owner.recorder.With(DL_CODE_PROGRESS);
+    ASSERT_FALSE(progress.empty());
+    double previous = 0.0;
+    for (const RecordedEvent& event : progress) {
+        EXPECT_GT(event.value, previous);
+        EXPECT_LE(event.value, 1.0);
+        EXPECT_EQ(event.text, L"");
+        previous = event.value;
+    }
+    EXPECT_EQ(Outline(owner.recorder).back(), DL_CODE_SUCCESS);
+}
+
+TEST_F(CurlDownloaderTest, TheDigestComesFromTheFinalAddressAndIsRetriedOnce) {
+    const std::string digest = FileMd5Hex(L"len1048576.bin");
+    std::string upper = digest;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        const char* name;
+        std::wstring path;
+        std::vector<int32_t> outline;
+        std::vector<std::wstring> notices;
+        int transfers;
+    };
+    const std::vector<int32_t> retriedThenFailed = {DL_CODE_START, DL_CODE_ERROR, DL_CODE_RETRY,
+                                                    DL_CODE_START, DL_CODE_ERROR, DL_CODE_FAIL};
+    const std::vector<Case> cases = {
+        {"matching digest",
+         Utils::ToWide("/" + digest + "/len1048576.bin"),
+         {DL_CODE_START, DL_CODE_SUCCESS},
+         {},
+         1},
+        {"digest in capitals",
+         Utils::ToWide("/" + upper + "/len1048576.bin"),
+         retriedThenFailed,
+         {kMismatch, kMismatch},
+         2},
+        {"wrong digest",
+         L"/00000000000000000000000000000000/len1048576.bin",
+         retriedThenFailed,
+         {kMismatch, kMismatch},
+         2},
+        {"31 characters",
+         Utils::ToWide("/" + digest.substr(1) + "/len1048576.bin"),
+         {DL_CODE_START, DL_CODE_ERROR, DL_CODE_SUCCESS},
+         {kNoDigest},
+         1},
+        {"no folder", L"/len1048576.bin", {DL_CODE_START, DL_CODE_ERROR, DL_CODE_SUCCESS}, {kNoDigest}, 1},
+        // The body arrives compressed and is stored as received: it can never match.
+        {"gzip body",
+         L"/software/155?package=len1048576.bin&gzip=1",
+         retriedThenFailed,
+         {kMismatch, kMismatch},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFaultServerLog();
+        Owner owner;
+        owner.Make(FaultServerUrl(c.path), Target());
+        ASSERT_TRUE(owner.Run());
+        EXPECT_EQ(Outline(owner.recorder), c.outline);
+        std::vector<std::wstring> notices;
+        for (const RecordedEvent& event : owner.recorder.With(DL_CODE_ERROR))
+            notices.push_back(event.text);
+        EXPECT_EQ(notices, c.notices);
+        for (const RecordedEvent& event : owner.recorder.With(DL_CODE_FAIL))
+            EXPECT_EQ(event.value, 0.0);
+        // A retry fetches the whole file again, from the start.
+        const std::vector<FaultLogEntry> gets = Gets();
+        ASSERT_EQ(gets.size(), static_cast<size_t>(c.transfers));
+        for (const FaultLogEntry& get : gets)
+            EXPECT_FALSE(get.hasRange);
+        ::DeleteFileW(Target().c_str());
+    }
+}
+
+TEST_F(CurlDownloaderTest, ResumingAfterBrokenConnectionsFetchesNothingTwice) {
+    const std::string package = PackageServerFileBytes(L"len1048576.bin");
+    ASSERT_EQ(package.size(), 1048576u);
+    for (int64_t closeAfter : {int64_t{104858}, int64_t{524288}, int64_t{1038090}}) {
+        SCOPED_TRACE(closeAfter);
+        ClearFaultServerLog();
+        Owner owner;
+        owner.Make(FaultServerUrl(L"/software/155?package=len1048576.bin&close_after=" +
+                                  std::to_wstring(closeAfter)),
+                   Target());
+        ASSERT_TRUE(owner.Run());
+        EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+        EXPECT_TRUE(ReadFileBytes(Target()) == package);
+        // Each request starts where the bytes received so far end; together they are the file.
+        int64_t received = 0;
+        for (const FaultLogEntry& get : Gets()) {
+            if (received == 0) {
+                EXPECT_FALSE(get.hasRange);
+            } else {
+                EXPECT_EQ(get.range, "bytes=" + std::to_string(received) + "-");
+            }
+            received += get.sent;
+        }
+        EXPECT_EQ(received, 1048576);
+        ::DeleteFileW(Target().c_str());
+    }
+}
+
+TEST_F(CurlDownloaderTest, TheRedirectIsProbedOnceAcrossRetries) {
+    Owner owner;
+    owner.Make(FaultServerUrl(L"/software/155?package=len1048576.bin&close_after=400000"), Target());
+    ASSERT_TRUE(owner.Run());
+    EXPECT_EQ(Outline(owner.recorder).back(), DL_CODE_SUCCESS);
+    int redirects = 0;
+    for (const FaultLogEntry& entry : ReadFaultServerLog())
+        redirects += entry.path == "/software/155";
+    EXPECT_EQ(redirects, 1);
+    EXPECT_EQ(Gets().size(), 3u);
+}
+
+TEST_F(CurlDownloaderTest, EarlyEndsGetTwelveTransfersOtherFailuresSix) {
+    struct Case {
+        const wchar_t* path;
+        int32_t value;
+        size_t transfers;  // counted as "start download" lines of the client
+    };
+    const std::vector<Case> cases = {
+        {L"/len1048576.bin?close_after=1000", 18, 12},
+        {L"/package.bin?status=500", -998, 6},
+        {L"/missing.bin", -998, 6},
+        {L"/package.bin?fake_length=10737418240", -998, 6},
+        {L"/package.bin?redirect_loop=1", -998, 6},
+        {L"/package.bin?close_before_headers=1", -998, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ClearFaultServerLog();
+        LogCapture capture;
+        Owner owner;
+        owner.Make(FaultServerUrl(c.path), Target());
+        ASSERT_TRUE(owner.Run());
+        EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
+        const RecordedEvent fail = owner.recorder.With(DL_CODE_FAIL).at(0);
+        EXPECT_EQ(fail.value, static_cast<double>(c.value));
+        EXPECT_EQ(fail.text, L"LibCurl");
+        size_t starts = 0, retries = 0;
+        for (const std::wstring& line : capture.Lines()) {
+            starts += line.find(L"(CurlClient::Start)") != std::wstring::npos &&
+                      line.ends_with(L": start download\r\n");
+            retries += line.find(L"(CCurlDownloader::dlThreadFun)") != std::wstring::npos &&
+                       line.ends_with(L": CurlDownLoader Code=" + std::to_wstring(c.value) + L"\r\n");
+        }
+        EXPECT_EQ(starts, c.transfers);
+        EXPECT_EQ(retries, c.transfers - 1);
+        EXPECT_FALSE(FileExists(Target()));
+        if (c.value == -998) {
+            EXPECT_TRUE(Gets().empty());
+        }
+    }
+}
+
+TEST_F(CurlDownloaderTest, AStalledServerTimesOutAndTheRetryResumes) {
+    LogCapture capture;
+    Owner owner;
+    owner.Make(FaultServerUrl(L"/software/155?package=len1048576.bin&stall_at=600000&stall_secs=9"),
+               Target());
+    ASSERT_TRUE(owner.Run());
+    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_TRUE(ReadFileBytes(Target()) == PackageServerFileBytes(L"len1048576.bin"));
+    bool timedOut = false;
+    for (const std::wstring& line : capture.Lines())
+        timedOut |= line.ends_with(L": CurlDownLoader Code=28\r\n");
+    EXPECT_TRUE(timedOut);
+    // The stalled request is logged only when the server gives up on it, after the test;
+    // the resumed one asks for exactly the rest.
+    const std::vector<FaultLogEntry> gets = Gets();
+    ASSERT_FALSE(gets.empty());
+    EXPECT_EQ(gets.back().range, "bytes=600000-");
+    EXPECT_EQ(gets.back().sent, 1048576 - 600000);
+}
+
+TEST_F(CurlDownloaderTest, AddressesAndPathsOutOfTheOrdinary) {
+    std::wstring fileUrl = L"file:///" + PackageServerFile(L"len1048576.bin");
+    for (wchar_t& c : fileUrl) {
+        if (c == L'\\')
+            c = L'/';
+    }
+    const std::wstring longUrl = FaultServerUrl(Utils::ToWide("/" + FileMd5Hex(L"len1048576.bin")) +
+                                                L"/len1048576.bin?pad=" + std::wstring(4950, L'x'));
+    ASSERT_GE(longUrl.size(), 5000u);
+    ASSERT_TRUE(::CreateDirectoryW(folder_.Join(L"taken.exe.part").c_str(), nullptr));
+    struct Case {
+        const char* name;
+        std::wstring url;
+        std::wstring target;
+        std::vector<int32_t> outline;
+        double failValue;
+    };
+    const std::vector<Case> cases = {
+        {"file address", fileUrl, Target(), {DL_CODE_START, DL_CODE_ERROR, DL_CODE_SUCCESS}, 0},
+        {"address of 5,000 characters", longUrl, Target(), {DL_CODE_START, DL_CODE_SUCCESS}, 0},
+        {"empty target path", FaultServerUrl(L"/len1048576.bin"), L"", {DL_CODE_START, DL_CODE_FAIL}, 1.0},
+        {"target folder missing",
+         FaultServerUrl(L"/len1048576.bin"),
+         folder_.Join(L"none\\package.exe"),
+         {DL_CODE_START, DL_CODE_FAIL},
+         -996},
+        {"side file cannot be created",
+         FaultServerUrl(L"/len1048576.bin"),
+         folder_.Join(L"taken.exe"),
+         {DL_CODE_START, DL_CODE_FAIL},
+         -996},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner owner;
+        owner.Make(c.url, c.target);
+        ASSERT_TRUE(owner.Run());
+        EXPECT_EQ(Outline(owner.recorder), c.outline);
+        for (const RecordedEvent& event : owner.recorder.With(DL_CODE_FAIL)) {
+            EXPECT_EQ(event.value, c.failValue);
+            EXPECT_EQ(event.text, c.target.empty() ? L"" : L"LibCurl");
+        }
+        if (c.outline.back() == DL_CODE_SUCCESS) {
+            EXPECT_TRUE(ReadFileBytes(c.target) == PackageServerFileBytes(L"len1048576.bin"));
+        }
+        ::DeleteFileW(Target().c_str());
+    }
+}
+
+TEST_F(CurlDownloaderTest, TheConstructorRemovesAnOldSideFile) {
+    WriteBytes(Target() + L".part", "left by another run");
+    Owner owner;
+    owner.Make(FaultServerUrl(L"/len1048576.bin"), Target());
+    EXPECT_FALSE(FileExists(Target() + L".part"));
+    ASSERT_TRUE(owner.Run());
+    EXPECT_TRUE(ReadFileBytes(Target()) == PackageServerFileBytes(L"len1048576.bin"));
+}
+
+bool ThreadHasEnded(DWORD id) {
+    HANDLE thread = ::OpenThread(SYNCHRONIZE, FALSE, id);
+    if (!thread)
+        return true;
+    const bool ended = ::WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(thread);
+    return ended;
+}
+
+TEST_F(CurlDownloaderTest, DestroyingARunningDownloaderStopsItsWorker) {
+    struct Case {
+        const char* name;
+        const wchar_t* path;
+        int32_t waitFor;  // the event after which the downloader is destroyed
+    };
+    const std::vector<Case> cases = {
+        {"during the transfer", L"/package.bin?throttle=100000", DL_CODE_PROGRESS},
+        {"between attempts", L"/package.bin?status=500", DL_CODE_START},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner owner;
+        owner.Make(FaultServerUrl(c.path), Target());
+        owner.downloader->Start();
+        for (int i = 0; i < 500 && owner.recorder.With(c.waitFor).empty(); ++i)
+            ::Sleep(20);
+        ASSERT_FALSE(owner.recorder.With(c.waitFor).empty());
+        ::Sleep(300);
+        const DWORD worker = owner.lastThread;
+        owner.downloader.reset();
+        const size_t eventsAtEnd = owner.recorder.Events().size();
+        EXPECT_TRUE(ThreadHasEnded(worker));
+        EXPECT_TRUE(owner.recorder.With(DL_CODE_SUCCESS).empty());
+        EXPECT_TRUE(owner.recorder.With(DL_CODE_FAIL).empty());
+        ::Sleep(200);
+        EXPECT_EQ(owner.recorder.Events().size(), eventsAtEnd);
+        EXPECT_FALSE(FileExists(Target() + L".part"));
+        EXPECT_FALSE(FileExists(Target()));
+    }
+}
+
+}  // namespace
