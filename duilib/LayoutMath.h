@@ -1,0 +1,35 @@
+#pragma once
+// Placement of the children of a horizontal or vertical layout along one line. "Main" is
+// the direction the children follow (x for a horizontal layout), "cross" the other one.
+
+#include <vector>
+
+namespace DuiLib {
+
+struct LayoutChild {
+    bool visible = true;
+    bool floating = false;
+    int fixedMain = 0;  // 0: takes a share of the free space
+    int minMain = 0;
+    int maxMain = 9999;
+    int padBefore = 0;  // padding on the main axis (left for a horizontal layout)
+    int padAfter = 0;
+    int fixedCross = 0;  // 0: fills the cross extent less its padding
+    int minCross = 0;
+    int maxCross = 9999;
+    int crossPadBefore = 0;
+    int crossPadAfter = 0;
+};
+
+struct LayoutSlot {
+    bool placed = false;  // hidden and floating children are not placed
+    int mainStart = 0;
+    int mainLength = 0;
+    int crossStart = 0;
+    int crossLength = 0;
+};
+
+std::vector<LayoutSlot> LayoutLine(int mainStart, int mainLength, int crossStart, int crossLength, int childGap,
+                                   const std::vector<LayoutChild>& children);
+
+}  // namespace DuiLib
