@@ -51,8 +51,7 @@ std::string_view HeaderValue(std::string_view line) {
 // Settings every request shares: certificates are always checked (the package is run
 // elevated), redirects are bounded, and a stalled peer ends the request.
 CURLcode SetGuards(CURL* handle, void* client, curl_xferinfo_callback progress) {
-    int result = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    result |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    int result = SetCertificateChecks(handle);
     result |= curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaximumRedirects);
     result |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
     result |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);

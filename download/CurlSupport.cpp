@@ -1,10 +1,32 @@
 #include "download/CurlSupport.h"
 
-#include <curl/curl.h>
+#include <mutex>
 
 #include "utils/TextConversion.h"
 
 namespace CurlSupport {
+
+namespace {
+
+std::mutex testCaMutex;
+std::string testCaFile;  // under testCaMutex
+
+}  // namespace
+
+CURLcode SetCertificateChecks(CURL* handle) {
+    int result = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    result |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    std::lock_guard<std::mutex> lock(testCaMutex);
+    // libcurl keeps its own copy of the text.
+    if (!testCaFile.empty())
+        result |= curl_easy_setopt(handle, CURLOPT_CAINFO, testCaFile.c_str());
+    return static_cast<CURLcode>(result);
+}
+
+void SetTestCaFile(const std::string& pemPath) {
+    std::lock_guard<std::mutex> lock(testCaMutex);
+    testCaFile = pemPath;
+}
 
 void EnsureCurlReady() {
     static const CURLcode ready = curl_global_init(CURL_GLOBAL_DEFAULT);

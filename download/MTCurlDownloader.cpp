@@ -55,11 +55,8 @@ std::string_view HeaderValue(std::string_view line) {
     return line;
 }
 
-// Certificates are always checked: the package is run elevated, so a swapped one must
-// never be accepted.
 int SetGuards(CURL* handle) {
-    int result = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    result |= curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    int result = SetCertificateChecks(handle);
     result |= curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaximumRedirects);
     result |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     result |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
@@ -189,8 +186,14 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& address) {
     failed |= curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     failed |= curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::probeProgress);
     failed |= curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-    if (failed != 0 || curl_easy_perform(h) != CURLE_OK)
+    if (failed != 0)
         return false;
+    // The probe's failure is the only trace of why an address never downloads (a refused
+    // certificate, a dead host): the attempt itself reports no code.
+    if (const CURLcode result = curl_easy_perform(h); result != CURLE_OK) {
+        UTILS_LOG_LINE(L"error:%d:%s", static_cast<int>(result), CurlText(result).c_str());
+        return false;
+    }
     char* effective = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective && *effective) {
         realUrl = effective;

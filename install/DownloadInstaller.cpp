@@ -89,6 +89,8 @@ std::wstring CDownloadInstaller::PackagePathFor(const std::wstring& installDir) 
     return installDir + L"\\__Package_Lumivane.exe";
 }
 
+// The three steps are defined here, so that their log lines carry this function's name
+// ("CDownloadInstaller::Start::<lambda>") whichever producer's thread reports.
 void CDownloadInstaller::Start() {
     if (!firstStartDone) {
         firstStartDone = true;
@@ -96,93 +98,57 @@ void CDownloadInstaller::Start() {
     }
     packagePath = PackagePathFor(installDir);
     UTILS_LOG(L"DL_TYPE=%d\r\n", static_cast<int>(options.downloadType));
-    CreateProducers();
 
-    installerRunner->installDir = installDir;
-    installerRunner->desktopShortcut = desktopShortcut;
-    installerRunner->quickLaunchShortcut = quickLaunchShortcut;
-    installerRunner->userIsAdmin = userIsAdmin;
-    installerRunner->processIsAdmin = processIsAdmin;
-    installerRunner->installLanguage = installLanguage;
-    installerRunner->extraArguments = options.extraArguments;
-
-    if (IsExistingFile(oldUninstallerPath))
-        StartUninstall();
-    else
-        downloader->Start();
-}
-
-// Made once: a retry reuses them, with the package path of the first Start (RemovePackage
-// cleans up after that).
-void CDownloadInstaller::CreateProducers() {
-    if (!downloader) {
-        auto downloadStep = [this](int32_t code, double value, const wchar_t* text) {
-            windowCallback(code, value, text);
-            switch (code) {
-                case DL_CODE_START:
-                    Utils::CreateDirectoryTree(installDir);
-                    UTILS_LOG(L"DL_CODE_START\r\n");
-                    break;
-                case DL_CODE_PROGRESS:
-                    UTILS_LOG(L"DL_CODE_PROGRESS\r\n");
-                    break;
-                case DL_CODE_SUCCESS:
-                    UTILS_LOG(L"DOWNLOAD_SUCCESS\r\n");
-                    if (!stopping_)
-                        installerRunner->Start();
-                    UTILS_LOG(L"DL_CODE_SUCCESS\r\n");
-                    break;
-                case DL_CODE_FAIL:
-                    RemovePackage(false);
-                    UTILS_LOG(L"DL_CODE_FAIL\r\n");
-                    break;
-                case DL_CODE_RETRY:
-                    UTILS_LOG(L"DL_CODE_RETRY\r\n");
-                    if (!stopping_)
-                        activeDownloader_->Start();
-                    break;
-                default:
-                    break;
-            }
-        };
-        downloader = MakeDownloader(options.downloadType, downloadStep, downloadUrl, packagePath);
-        activeDownloader_ = downloader.get();
-    }
-    if (!installerRunner) {
-        auto installStep = [this](int32_t code, double value, const wchar_t* text) {
-            windowCallback(code, value, text);
-            switch (code) {
-                case IST_CODE_START:
-                    UTILS_LOG(L"IST_CODE_START\r\n");
-                    break;
-                case IST_CODE_PROGRESS:
-                    UTILS_LOG(L"IST_CODE_PROGRESS %g\r\n", value);
-                    break;
-                case INSTALL_SUCCESS:
-                    RemovePackage(true);
-                    UTILS_LOG(L"INSTALL_SUCCESS\r\n");
-                    break;
-                case IST_CODE_FAIL:
-                    RemovePackage(true);
-                    UTILS_LOG(L"IST_CODE_FAIL\r\n");
-                    break;
-                default:
-                    break;
-            }
-        };
-        installerRunner = std::make_unique<CInstaller>(installStep, L"\"" + packagePath + L"\"", installDir);
-    }
-}
-
-void CDownloadInstaller::StartUninstall() {
-    // The folder ends in a backslash already; the doubled one is accepted by the file system.
-    const std::wstring tempFolder = Utils::GetTempFolder();
-    const std::wstring copyPath = tempFolder.empty() ? std::wstring() : tempFolder + L"\\Lumivane_un_asa.exe";
-    const std::wstring uninstallDir = WithoutLastComponent(oldUninstallerPath);
-    // A failed copy shows up as the runner's "missing copy" failure.
-    if (!copyPath.empty())
-        ::CopyFileW(oldUninstallerPath.c_str(), copyPath.c_str(), FALSE);
-
+    auto downloadStep = [this](int32_t code, double value, const wchar_t* text) {
+        windowCallback(code, value, text);
+        switch (code) {
+            case DL_CODE_START:
+                Utils::CreateDirectoryTree(installDir);
+                UTILS_LOG(L"DL_CODE_START\r\n");
+                break;
+            case DL_CODE_PROGRESS:
+                UTILS_LOG(L"DL_CODE_PROGRESS\r\n");
+                break;
+            case DL_CODE_SUCCESS:
+                UTILS_LOG(L"DOWNLOAD_SUCCESS\r\n");
+                if (!stopping_)
+                    installerRunner->Start();
+                UTILS_LOG(L"DL_CODE_SUCCESS\r\n");
+                break;
+            case DL_CODE_FAIL:
+                RemovePackage(false);
+                UTILS_LOG(L"DL_CODE_FAIL\r\n");
+                break;
+            case DL_CODE_RETRY:
+                UTILS_LOG(L"DL_CODE_RETRY\r\n");
+                if (!stopping_)
+                    activeDownloader_->Start();
+                break;
+            default:
+                break;
+        }
+    };
+    auto installStep = [this](int32_t code, double value, const wchar_t* text) {
+        windowCallback(code, value, text);
+        switch (code) {
+            case IST_CODE_START:
+                UTILS_LOG(L"IST_CODE_START\r\n");
+                break;
+            case IST_CODE_PROGRESS:
+                UTILS_LOG(L"IST_CODE_PROGRESS %g\r\n", value);
+                break;
+            case INSTALL_SUCCESS:
+                RemovePackage(true);
+                UTILS_LOG(L"INSTALL_SUCCESS\r\n");
+                break;
+            case IST_CODE_FAIL:
+                RemovePackage(true);
+                UTILS_LOG(L"IST_CODE_FAIL\r\n");
+                break;
+            default:
+                break;
+        }
+    };
     auto uninstallStep = [this](int32_t code, double value, const wchar_t* text) {
         windowCallback(code, value, text);
         switch (code) {
@@ -203,7 +169,44 @@ void CDownloadInstaller::StartUninstall() {
                 break;
         }
     };
-    uninstallerRunner = std::make_unique<CUnInstaller>(uninstallStep, copyPath, uninstallDir);
+
+    CreateProducers(std::move(downloadStep), std::move(installStep));
+    installerRunner->installDir = installDir;
+    installerRunner->desktopShortcut = desktopShortcut;
+    installerRunner->quickLaunchShortcut = quickLaunchShortcut;
+    installerRunner->userIsAdmin = userIsAdmin;
+    installerRunner->processIsAdmin = processIsAdmin;
+    installerRunner->installLanguage = installLanguage;
+    installerRunner->extraArguments = options.extraArguments;
+
+    if (IsExistingFile(oldUninstallerPath))
+        StartUninstall(std::move(uninstallStep));
+    else
+        downloader->Start();
+}
+
+// Made once: a retry reuses them, with the package path of the first Start (RemovePackage
+// cleans up after that).
+void CDownloadInstaller::CreateProducers(EventCallback downloadStep, EventCallback installStep) {
+    if (!downloader) {
+        downloader = MakeDownloader(options.downloadType, std::move(downloadStep), downloadUrl, packagePath);
+        activeDownloader_ = downloader.get();
+    }
+    if (!installerRunner)
+        installerRunner =
+            std::make_unique<CInstaller>(std::move(installStep), L"\"" + packagePath + L"\"", installDir);
+}
+
+void CDownloadInstaller::StartUninstall(EventCallback uninstallStep) {
+    // The folder ends in a backslash already; the doubled one is accepted by the file system.
+    const std::wstring tempFolder = Utils::GetTempFolder();
+    const std::wstring copyPath = tempFolder.empty() ? std::wstring() : tempFolder + L"\\Lumivane_un_asa.exe";
+    const std::wstring uninstallDir = WithoutLastComponent(oldUninstallerPath);
+    // A failed copy shows up as the runner's "missing copy" failure.
+    if (!copyPath.empty())
+        ::CopyFileW(oldUninstallerPath.c_str(), copyPath.c_str(), FALSE);
+
+    uninstallerRunner = std::make_unique<CUnInstaller>(std::move(uninstallStep), copyPath, uninstallDir);
     if (options.installNew)
         WaitWhileProductRuns();
     uninstallerRunner->Start();

@@ -51,8 +51,8 @@ public:
     const std::wstring& PackagePath() const { return packagePath; }
 
 private:
-    void CreateProducers();
-    void StartUninstall();
+    void CreateProducers(EventCallback downloadStep, EventCallback installStep);
+    void StartUninstall(EventCallback uninstallStep);
     void StartDownloadAfterUninstall();
     // packageMayRun: the package reported its end and may still be running.
     void RemovePackage(bool packageMayRun);

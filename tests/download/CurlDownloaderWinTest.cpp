@@ -298,6 +298,32 @@ TEST_F(CurlDownloaderTest, AStalledServerTimesOutAndTheRetryResumes) {
     EXPECT_EQ(gets.back().sent, 1048576 - 600000);
 }
 
+// Every request stalls after 1,000 bytes: the stall rule ends each with 28, which costs two
+// of the twelve points, so exactly six attempts are made, each resuming where the last one
+// stopped, and the failure reports 28. The server holds a stalled request a little longer
+// than the rule needs and logs it only then, so the test waits for the sixth line.
+TEST_F(CurlDownloaderTest, AServerThatStallsEveryRequestGetsSixAttempts) {
+    const std::wstring path = Utils::ToWide("/" + FileMd5Hex(L"len1048576.bin")) + L"/len1048576.bin";
+    const std::wstring query = L"stall_at=1000&stall_secs=7&t=" + Utils::NewGuidText();
+    Owner owner;
+    owner.Make(FaultServerUrl(path + L"?" + query), Target());
+    ASSERT_TRUE(owner.Run());
+    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 28.0);
+    EXPECT_FALSE(FileExists(Target()));
+    std::vector<FaultLogEntry> gets;
+    for (int i = 0; i < 20 && (gets = GetsOf(path + L"?" + query)).size() < 6; ++i)
+        ::Sleep(500);
+    ASSERT_EQ(gets.size(), 6u);
+    int64_t next = 0;
+    for (const FaultLogEntry& get : gets) {
+        EXPECT_EQ(get.hasRange ? get.range : std::string(),
+                  next ? "bytes=" + std::to_string(next) + "-" : "");
+        EXPECT_EQ(get.sent, 1000);
+        next += get.sent;
+    }
+}
+
 TEST_F(CurlDownloaderTest, AddressesAndPathsOutOfTheOrdinary) {
     std::wstring fileUrl = L"file:///" + PackageServerFile(L"len1048576.bin");
     for (wchar_t& c : fileUrl) {

@@ -68,6 +68,11 @@ public:
 
     bool Run(DWORD limitMs = 90000) {
         downloader->Start();
+        return WaitForEnd(limitMs);
+    }
+
+    // For a test that started the downloader itself.
+    bool WaitForEnd(DWORD limitMs = 90000) {
         const bool finished = ::WaitForSingleObject(done_.get(), limitMs) == WAIT_OBJECT_0;
         downloader.reset();
         return finished;
@@ -275,6 +280,85 @@ TEST_F(MTCurlDownloaderTest, AJoinedFileThatCannotBecomeTheTargetFails) {
               static_cast<double>(CMTCurlDownloader::kRenameFailed));
     EXPECT_FALSE(FileExists(Target() + L"_0"));
     ::RemoveDirectoryW(Target().c_str());
+}
+
+// The first request of a part stalls: the stall rule ends it with 28 and the part tries
+// again on its own, from where it stopped, while the other part goes on. One attempt of
+// the downloader, no byte fetched twice. The server logs the stalled request only when it
+// gives up on it, a little after the rule has ended it, so the test waits for that line.
+TEST_F(MTCurlDownloaderTest, APartThatStallsIsRetriedAndResumes) {
+    const std::string big = PackageServerFileBytes(L"big.bin");
+    const std::wstring path = L"/" + Utils::ToWide(FileMd5Hex(L"big.bin")) + L"/big.bin";
+    const std::string query =
+        "stall_at=3000000&stall_secs=8&stall_first=1&t=" + Utils::ToNarrow(Utils::NewGuidText());
+    Owner owner;
+    owner.Make(FaultServerUrl(path + L"?" + Utils::ToWide(query)), Target());
+    ASSERT_TRUE(owner.Run());
+    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_TRUE(ReadBytes(Target()) == big);
+    std::vector<FaultLogEntry> gets;
+    for (int i = 0; i < 30; ++i) {
+        gets.clear();
+        for (const FaultLogEntry& get : Gets()) {
+            if (get.query == query)
+                gets.push_back(get);
+        }
+        if (gets.size() >= 3)
+            break;
+        ::Sleep(500);
+    }
+    ASSERT_EQ(gets.size(), 3u);
+    std::sort(gets.begin(), gets.end(),
+              [](const FaultLogEntry& a, const FaultLogEntry& b) { return RangeStart(a) < RangeStart(b); });
+    int64_t next = 0;
+    for (const FaultLogEntry& get : gets) {
+        EXPECT_EQ(RangeStart(get), next);
+        next += get.sent;
+    }
+    EXPECT_EQ(next, static_cast<int64_t>(big.size()));
+    const auto stalled =
+        std::count_if(gets.begin(), gets.end(), [](const FaultLogEntry& get) { return get.sent == 3000000; });
+    EXPECT_EQ(stalled, 1);
+}
+
+// The first part file cannot be opened for joining: the second part is slowed down, and
+// as soon as the first part's thread has let go of its file the test opens it without
+// sharing and holds it to the end. Joining is then impossible, which must fail (the retry
+// fetches the second part again and fails the same way), never succeed, and leave nothing
+// that looks like the package.
+TEST_F(MTCurlDownloaderTest, AFirstPartFileThatCannotBeOpenedForJoiningFails) {
+    const std::wstring firstPart = Target() + L"_0";
+    Owner owner;
+    owner.Make(FaultServerUrl(L"/" + Utils::ToWide(FileMd5Hex(L"big.bin")) +
+                              L"/big.bin?throttle=6000000&from_byte=12500000"),
+               Target());
+    owner.downloader->Start();
+    // Only one opener at a time gets a file without sharing: success means the part's own
+    // handle is closed, that is, the part is done.
+    Utils::UniqueHandle holder;
+    for (int i = 0; i < 3000 && !holder; ++i) {
+        HANDLE file = ::CreateFileW(firstPart.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            holder.reset(file);
+        else
+            ::Sleep(5);
+    }
+    ASSERT_TRUE(holder) << "the first part file was never released";
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(::GetFileSizeEx(holder.get(), &size));
+    EXPECT_EQ(size.QuadPart, 12500000);
+    EXPECT_TRUE(owner.recorder.With(DL_CODE_RETRY).empty()) << "the attempt ended before the file was held";
+    ASSERT_TRUE(owner.WaitForEnd());
+    holder.reset();
+    EXPECT_EQ(Outline(owner.recorder),
+              (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(owner.recorder.With(DL_CODE_RETRY).at(0).value,
+              static_cast<double>(CMTCurlDownloader::kJoinFailed));
+    EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value,
+              static_cast<double>(CMTCurlDownloader::kJoinFailed));
+    EXPECT_FALSE(FileExists(Target()));
+    EXPECT_FALSE(FileExists(Target() + L"_1"));
 }
 
 TEST_F(MTCurlDownloaderTest, DestroyingARunningDownloaderStopsEveryThread) {

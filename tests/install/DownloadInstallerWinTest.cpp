@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,10 +19,12 @@
 #include "install/Installer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PackageServer.h"
 #include "tests/support/ProcessThreads.h"
 #include "tests/support/TempFolder.h"
 #include "utils/ProcessHelpers.h"
+#include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
 
 namespace {
@@ -29,9 +32,13 @@ namespace {
 // Records like EventRecorder and lets the test thread wait for the event that ends a run.
 class Outcome {
 public:
-    EventCallback Callback() {
+    // observe, when given, runs on the producer's thread inside the report, before the
+    // pipeline's own reaction, so it sees the system as the step is about to move on.
+    EventCallback Callback(EventCallback observe = nullptr) {
         auto record = recorder_.Callback();
-        return [this, record](int32_t code, double value, const wchar_t* text) {
+        return [this, record, observe](int32_t code, double value, const wchar_t* text) {
+            if (observe)
+                observe(code, value, text);
             record(code, value, text);
             if (code == INSTALL_SUCCESS || code == IST_CODE_FAIL || code == DL_CODE_FAIL ||
                 code == UNIST_CODE_FAIL || code == UNIST_CODE_ERROR) {
@@ -85,12 +92,13 @@ bool InstallSamplePackage(const std::wstring& installDir) {
 }
 
 std::vector<RecordedEvent> RunPipeline(const std::wstring& url, const std::wstring& oldUninstaller,
-                                       const std::wstring& installDir, long type = 1) {
+                                       const std::wstring& installDir, long type = 1,
+                                       EventCallback observe = nullptr) {
     Outcome outcome;
     CDownloadInstaller::Options options;
     options.downloadType = type;
     {
-        CDownloadInstaller pipeline(outcome.Callback(), options);
+        CDownloadInstaller pipeline(outcome.Callback(std::move(observe)), options);
         pipeline.SetParams(url, oldUninstaller, installDir, false, false, true, false, L"");
         pipeline.Start();
         EXPECT_TRUE(outcome.WaitForFinal());
@@ -117,6 +125,49 @@ void ExpectDownloadThenInstall(const std::vector<RecordedEvent>& events, size_t 
     EXPECT_EQ(events.back().code, INSTALL_SUCCESS);
 }
 
+// A captured line "<...>(tag)<line>: message": the tag and the message.
+struct LogLineParts {
+    std::wstring tag;
+    std::wstring message;
+};
+
+LogLineParts SplitLogLine(const std::wstring& line) {
+    const size_t open = line.find(L'(');
+    const size_t close = line.find(L")<", open);
+    const size_t colon = line.find(L">: ", close);
+    if (open == std::wstring::npos || close == std::wstring::npos || colon == std::wstring::npos)
+        return {};
+    return {line.substr(open + 1, close - open - 1), line.substr(colon + 3)};
+}
+
+// Every message of the steps' log lines was written, and each with a tag inside Start;
+// Start's own line carries exactly its name. Other lines (the producers') are not ours.
+void ExpectStepTags(const LogCapture& capture, const std::vector<std::wstring>& stepMessages) {
+    const std::wstring startTag = L"CDownloadInstaller::Start";
+    const std::vector<std::wstring> lines = capture.Lines();
+    bool typeLogged = false;
+    for (const std::wstring& line : lines) {
+        const LogLineParts parts = SplitLogLine(line);
+        if (parts.message.rfind(L"DL_TYPE=", 0) == 0) {
+            typeLogged = true;
+            EXPECT_EQ(parts.tag, startTag);
+        }
+    }
+    EXPECT_TRUE(typeLogged);
+    for (const std::wstring& message : stepMessages) {
+        SCOPED_TRACE(Utils::ToNarrow(message));
+        size_t found = 0;
+        for (const std::wstring& line : lines) {
+            const LogLineParts parts = SplitLogLine(line);
+            if (parts.message.rfind(message, 0) != 0)
+                continue;
+            ++found;
+            EXPECT_EQ(parts.tag.rfind(startTag + L"::", 0), 0u) << Utils::ToNarrow(parts.tag);
+        }
+        EXPECT_GT(found, 0u);
+    }
+}
+
 class PipelineFreshInstallTest : public ::testing::TestWithParam<long> {};
 
 TEST_P(PipelineFreshInstallTest, DownloadsInstallsAndRemovesThePackage) {
@@ -131,14 +182,31 @@ TEST_P(PipelineFreshInstallTest, DownloadsInstallsAndRemovesThePackage) {
 
 INSTANTIATE_TEST_SUITE_P(PipelineByDownloadType, PipelineFreshInstallTest, ::testing::Values(1L, 3L, 2L));
 
+// The old copy is gone when the new package is about to run: the installer runner raises
+// 2001 on its thread before it launches the package, and the check runs inside that report.
 TEST(PipelineTest, UpgradeRemovesTheOldCopyFirst) {
     TempFolder folder;
     const std::wstring installDir = folder.Join(L"Lumivane");
     ASSERT_TRUE(InstallSamplePackage(installDir));
     const std::wstring oldUninstaller = installDir + L"\\uninst.ep";
-    ASSERT_TRUE(FileExists(oldUninstaller));
+    const std::vector<std::wstring> oldFiles = {L"lumivane.exe", L"uninst.ep", L"set.ini", L"config.ini"};
+    for (const std::wstring& file : oldFiles)
+        ASSERT_TRUE(FileExists(installDir + L"\\" + file)) << "the old copy lacks " << Utils::ToNarrow(file);
 
-    const auto events = RunPipeline(SamplePackageUrl(), oldUninstaller, installDir);
+    std::vector<std::wstring> presentWhenPackageStarts;
+    bool packageStarted = false, packageDownloaded = false;
+    auto observe = [&](int32_t code, double, const wchar_t*) {
+        if (code != IST_CODE_START)
+            return;
+        packageStarted = true;
+        packageDownloaded = FileExists(CDownloadInstaller::PackagePathFor(installDir));
+        for (const std::wstring& file : oldFiles) {
+            if (FileExists(installDir + L"\\" + file))
+                presentWhenPackageStarts.push_back(file);
+        }
+    };
+    LogCapture capture;
+    const auto events = RunPipeline(SamplePackageUrl(), oldUninstaller, installDir, 1, observe);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].code, UNIST_CODE_PROGRESS);
     EXPECT_EQ(events[0].value, 0.0);
@@ -148,8 +216,18 @@ TEST(PipelineTest, UpgradeRemovesTheOldCopyFirst) {
     ASSERT_LT(i, events.size());
     EXPECT_EQ(events[i].code, UNIST_CODE_SUCCESS);
     ExpectDownloadThenInstall(events, i + 1);
-    EXPECT_TRUE(FileExists(installDir + L"\\lumivane.exe"));
+
+    ASSERT_TRUE(packageStarted);
+    EXPECT_TRUE(packageDownloaded);
+    for (const std::wstring& file : presentWhenPackageStarts)
+        ADD_FAILURE() << "the package ran while the old copy's " << Utils::ToNarrow(file)
+                      << " was still there";
+    for (const std::wstring& file : oldFiles)
+        EXPECT_TRUE(FileExists(installDir + L"\\" + file)) << "the new copy lacks " << Utils::ToNarrow(file);
     EXPECT_FALSE(FileExists(CDownloadInstaller::PackagePathFor(installDir)));
+    ExpectStepTags(capture, {L"UNIST_CODE_PROGRESS\r\n", L"UNIST_CODE_SUCCESS\r\n", L"DL_CODE_START\r\n",
+                             L"DOWNLOAD_SUCCESS\r\n", L"DL_CODE_SUCCESS\r\n", L"IST_CODE_START\r\n",
+                             L"IST_CODE_PROGRESS ", L"INSTALL_SUCCESS\r\n"});
 }
 
 // Sets TMP and TEMP for the test's lifetime.
@@ -179,10 +257,12 @@ TEST(PipelineTest, UnavailableTemporaryFolderStopsBeforeTheDownload) {
     const std::wstring installDir = folder.Join(L"Lumivane");
     ClearFaultServerLog();
     std::vector<RecordedEvent> events;
+    LogCapture capture;
     {
         TemporaryFolderVariables unavailable(folder.Join(L"no such folder") + L"\\");
         events = RunPipeline(SamplePackageUrl(), oldUninstaller, installDir);
     }
+    ExpectStepTags(capture, {L"UNIST_CODE_FAIL\r\n"});
     ASSERT_EQ(CodesOf(events), (std::vector<int32_t>{UNIST_CODE_FAIL}));
     EXPECT_EQ(events[0].value, 1.0);
     EXPECT_EQ(events[0].text, L"可执行卸载文件不存在");
@@ -197,6 +277,7 @@ TEST(PipelineTest, FailingPackageReportsAndIsRemoved) {
     const std::wstring installDir = folder.Join(L"Lumivane");
     ASSERT_TRUE(::CreateDirectoryW(installDir.c_str(), nullptr));
     WriteBytes(installDir + L"\\__Package_Lumivane.script", "out:Error=disk full\\n\n");
+    LogCapture capture;
     const auto events =
         RunPipeline(Serve(ExecutableFolder() + L"\\fake_child.exe", L"fake_child.exe"), L"", installDir);
     ASSERT_FALSE(events.empty());
@@ -205,6 +286,7 @@ TEST(PipelineTest, FailingPackageReportsAndIsRemoved) {
     EXPECT_EQ(events.back().text, L"disk full");
     EXPECT_EQ(CodesOf(events)[0], DL_CODE_START);
     EXPECT_FALSE(FileExists(CDownloadInstaller::PackagePathFor(installDir)));
+    ExpectStepTags(capture, {L"IST_CODE_FAIL\r\n"});
 }
 
 TEST(PipelineTest, DestroyedDuringADownloadLeavesNoThread) {
@@ -245,12 +327,14 @@ TEST(PipelineTest, DigestMismatchTwiceGivesUpAndNeverRunsThePackage) {
     TempFolder folder;
     const std::wstring installDir = folder.Join(L"Lumivane");
     SamplePackageUrl();
+    LogCapture capture;
     const auto events = RunPipeline(FaultServerUrl(L"/0123456789abcdef0123456789abcdef/lumivane-package.exe"),
                                     L"", installDir);
     EXPECT_EQ(OutcomeCodes(events),
               (std::vector<int32_t>{DL_CODE_ERROR, DL_CODE_RETRY, DL_CODE_ERROR, DL_CODE_FAIL}));
     EXPECT_FALSE(FileExists(CDownloadInstaller::PackagePathFor(installDir)));
     EXPECT_FALSE(FileExists(installDir + L"\\lumivane.exe"));
+    ExpectStepTags(capture, {L"DL_CODE_RETRY\r\n", L"DL_CODE_FAIL\r\n"});
 }
 
 // The first attempt cannot write the package (another program holds the file); the retry
@@ -292,7 +376,8 @@ TEST(PipelineTest, RetryIntoAnotherFolderUsesTheFirstPackagePath) {
 }
 
 // Install-new mode: the uninstall waits for the running product, and Start returns only
-// once it has ended.
+// once it has ended. The test ends the product itself, so it knows what had happened by
+// then; the bound after the end is loose on purpose (the wait looks every 100 ms).
 TEST(PipelineTest, InstallNewWaitsForTheRunningProduct) {
     TempFolder folder;
     const std::wstring installDir = folder.Join(L"Lumivane");
@@ -301,14 +386,24 @@ TEST(PipelineTest, InstallNewWaitsForTheRunningProduct) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION running{};
-    std::wstring commandLine = Quoted(product) + L" -exit-after=1500";
+    std::wstring commandLine = Quoted(product);
     ASSERT_TRUE(::CreateProcessW(product.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  nullptr, &startup, &running));
     Utils::UniqueHandle process(running.hProcess), thread(running.hThread);
     ::WaitForInputIdle(running.hProcess, 10000);
     ASSERT_NE(Utils::FindProcessByName(L"lumivane.exe"), 0u);
 
+    using Clock = std::chrono::steady_clock;
     Outcome outcome;
+    size_t eventsWhileRunning = 0;
+    Clock::time_point ended;
+    std::thread ender([&] {
+        ::Sleep(1500);
+        eventsWhileRunning = outcome.Recorder().Events().size();
+        ::TerminateProcess(running.hProcess, 0);
+        ::WaitForSingleObject(running.hProcess, INFINITE);
+        ended = Clock::now();
+    });
     CDownloadInstaller::Options options;
     options.installNew = true;
     {
@@ -316,7 +411,12 @@ TEST(PipelineTest, InstallNewWaitsForTheRunningProduct) {
         pipeline.SetParams(SamplePackageUrl(), installDir + L"\\uninst.ep", installDir, false, false, true,
                            false, L"");
         pipeline.Start();
-        EXPECT_EQ(::WaitForSingleObject(running.hProcess, 0), WAIT_OBJECT_0);
+        const Clock::time_point returned = Clock::now();
+        const bool endedBeforeReturn = ::WaitForSingleObject(running.hProcess, 0) == WAIT_OBJECT_0;
+        ender.join();
+        EXPECT_TRUE(endedBeforeReturn) << "Start went on while lumivane.exe ran";
+        EXPECT_EQ(eventsWhileRunning, 0u);
+        EXPECT_LT(returned - ended, std::chrono::seconds(5));
         EXPECT_TRUE(outcome.WaitForFinal());
     }
     const auto codes = outcome.Recorder().Codes();

@@ -65,7 +65,8 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
     return true;
 }
 
-std::wstring ServerUrl(const wchar_t* portFile, const std::wstring& pathAndQuery) {
+std::wstring ServerUrl(const wchar_t* portFile, const std::wstring& pathAndQuery,
+                       const wchar_t* scheme = L"http") {
     const std::wstring folder = ServersFolder();
     std::string text;
     if (folder.empty() || !ReadWholeFile(folder + L"\\" + portFile, text)) {
@@ -79,7 +80,7 @@ std::wstring ServerUrl(const wchar_t* portFile, const std::wstring& pathAndQuery
         ADD_FAILURE() << "The port file " << Utils::ToNarrow(portFile) << " holds no port: " << text;
         return kNoServer + pathAndQuery;
     }
-    return L"http://127.0.0.1:" + std::to_wstring(port) + pathAndQuery;
+    return std::wstring(scheme) + L"://127.0.0.1:" + std::to_wstring(port) + pathAndQuery;
 }
 
 // The value after "key": in one line of the log; false for null or a missing key.
@@ -174,6 +175,18 @@ std::wstring FaultServerUrl(const std::wstring& pathAndQuery) {
 
 std::wstring NginxUrl(const std::wstring& pathAndQuery) {
     return ServerUrl(L"nginx.port", pathAndQuery);
+}
+
+std::wstring NginxHttpsUrl(const std::wstring& pathAndQuery) {
+    return ServerUrl(L"nginx-tls.port", pathAndQuery, L"https");
+}
+
+std::wstring TestAuthorityFile() {
+    return ServersFolder() + L"\\tls\\ca.pem";
+}
+
+std::wstring UnrelatedAuthorityFile() {
+    return ServersFolder() + L"\\tls\\other-ca.pem";
 }
 
 std::wstring PackageServerFile(const std::wstring& name) {

@@ -26,6 +26,12 @@ struct FaultLogEntry {
 
 std::wstring FaultServerUrl(const std::wstring& pathAndQuery);
 std::wstring NginxUrl(const std::wstring& pathAndQuery);
+// nginx over HTTPS, with a certificate for 127.0.0.1 that a test authority, made afresh at
+// every start of the servers, signed. No system trusts that authority.
+std::wstring NginxHttpsUrl(const std::wstring& pathAndQuery);
+// Windows paths of PEM files: that authority's certificate, and an unrelated authority's.
+std::wstring TestAuthorityFile();
+std::wstring UnrelatedAuthorityFile();
 
 // Windows path (Z:\...) of a served file, to compare with what a downloader wrote.
 std::wstring PackageServerFile(const std::wstring& name);

@@ -12,6 +12,11 @@ test asks for reach the final address; ?package=NAME picks another file).
 Faults, chosen per request through query parameters:
   close_after=N             close the connection after N body bytes
   stall_at=N&stall_secs=T   send N body bytes, stall T seconds, then close
+  stall_first=K             with stall_at: only the first K GETs with this same query string
+                            stall; later ones send their whole body (a retry that succeeds)
+  from_byte=N               the other faults apply only to requests whose range starts at
+                            byte N or later (one part of a multi-part download); the rest,
+                            and requests without a range, are served plainly
   ignore_range=1            answer 200 with the whole file whatever the Range
   no_length=1               no Content-Length; the end of the body is the connection's end
   fake_length=N             claim Content-Length N, send the real body, then close
@@ -226,13 +231,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             parts = urllib.parse.urlsplit(self.path)
             self.record["path"] = urllib.parse.unquote(parts.path)
             self.record["query"] = parts.query
-            self.faults = dict(urllib.parse.parse_qsl(parts.query, keep_blank_values=True))
+            self.faults = self.faults_for_range(
+                dict(urllib.parse.parse_qsl(parts.query, keep_blank_values=True)))
             self.head = head
             self.route(self.record["path"], parts.path, parts.query)
         except (ConnectionError, socket.timeout, OSError):
             self.close_connection = True
         finally:
             self.server.log.write(self.record)
+
+    def faults_for_range(self, faults):
+        from_byte = parse_int(faults.get("from_byte"))
+        if from_byte is None:
+            return faults
+        match = RANGE_PATTERN.match((self.headers.get("Range") or "").strip())
+        start = int(match.group(1)) if match and match.group(1) else 0
+        if start >= from_byte:
+            return faults
+        # The choice of file stays: it is part of the address, not a fault.
+        return {key: value for key, value in faults.items() if key == "package"}
 
     def drain_request_body(self):
         length = parse_int(self.headers.get("Content-Length"), 0)
@@ -334,6 +351,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         limit = count
         close_after = parse_int(faults.get("close_after"))
         stall_at = parse_int(faults.get("stall_at"))
+        stall_first = parse_int(faults.get("stall_first"))
+        if stall_at is not None and stall_first is not None:
+            query = urllib.parse.urlsplit(self.path).query
+            if self.server.stall_counter.next(query) > stall_first:
+                stall_at = None
         if close_after is not None:
             limit = min(limit, close_after)
         if stall_at is not None:
@@ -381,6 +403,7 @@ class Server(http.server.ThreadingHTTPServer):
         self.log = log
         self.package = package
         self.fail_counter = FailCounter()
+        self.stall_counter = FailCounter()
         self.stopping = threading.Event()
 
     def handle_error(self, request, client_address):

@@ -103,9 +103,10 @@ class FaultServerTest(unittest.TestCase):
                 self.assertEqual(response.status, status)
                 self.assertEqual(response.read(), body)
                 self.assertEqual(response.getheader("Content-Range"), content_range)
+        # A request is logged after its answer went out, so the next one may be logged first.
         entries = self.log_entries()
-        self.assertEqual([e["range"] for e in entries], [c[0] for c in cases])
-        self.assertEqual([e["sent"] for e in entries], [len(c[2]) for c in cases])
+        self.assertEqual(sorted((e["range"] or "", e["sent"]) for e in entries),
+                         sorted((c[0] or "", len(c[2])) for c in cases))
 
     def test_digest_folder_redirect_and_head(self):
         response = self.request("/software/155?close_after=5")
@@ -132,6 +133,22 @@ class FaultServerTest(unittest.TestCase):
                 if "stall_secs" in query:
                     self.assertGreaterEqual(time.monotonic() - started, 0.9)
         self.assertEqual([e["sent"] for e in self.log_entries()], [c[1] for c in cases])
+
+    def test_stall_first_stalls_only_the_first_requests(self):
+        query = "stall_at=500&stall_secs=0.5&stall_first=1&n=%d" % id(self)
+        self.assertEqual(self.request("/package.bin?" + query, method="HEAD").status, 200)
+        bodies = [self.read_partly(self.request("/package.bin?" + query)) for _ in range(2)]
+        self.assertEqual(bodies, [self.data[:500], self.data])
+        # The stalled request is logged when its connection is closed, which races the next.
+        self.assertEqual(sorted(e["sent"] for e in self.log_entries()), [0, 500, SIZE])
+
+    def test_from_byte_limits_the_faults_to_later_ranges(self):
+        for header, expected in ((None, SIZE), ("bytes=0-999", 1000), ("bytes=5000-5999", 10),
+                                 ("bytes=6000-", 10)):
+            with self.subTest(header=header):
+                response = self.request("/package.bin?close_after=10&from_byte=5000",
+                                        {"Range": header} if header else {})
+                self.assertEqual(len(self.read_partly(response)), expected)
 
     def test_range_faults(self):
         response = self.request("/package.bin?ignore_range=1", {"Range": "bytes=10-19"})
