@@ -33,6 +33,9 @@ public:
     bool IsValid() const { return valid_; }
     const MarkupNode& Root() const { return root_; }
     const std::wstring& GetLastErrorMessage() const { return lastError_; }
+    // For loaders that fail before there is text to parse: empties the tree and keeps the
+    // message as the reader's last error.
+    void SetLastErrorMessage(std::wstring message);
 
 private:
     MarkupNode root_;

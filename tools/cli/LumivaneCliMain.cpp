@@ -1,4 +1,4 @@
-// lumivane-cli: developer commands around the installer's parts: download and pipeline.
+// lumivane-cli: developer commands around the installer's parts: download, pipeline and render.
 
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 
 #include "tools/cli/DownloadCommand.h"
 #include "tools/cli/PipelineCommand.h"
+#include "tools/cli/RenderCommand.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: lumivane-cli download --type N --url URL --out PATH\n"
                  "       lumivane-cli pipeline --url URL --dir DIR [options]\n"
+                 "       lumivane-cli render --skin NAME [options] --out FILE.png\n"
                  "  N = 2: WinHTTP, 3: multi-part libcurl, anything else: single-stream libcurl\n");
 }
 
@@ -30,6 +32,8 @@ int wmain(int argc, wchar_t** argv) {
         return Cli::RunDownload(argc - 2, argv + 2);
     if (argc >= 2 && std::wstring(argv[1]) == L"pipeline")
         return Cli::RunPipeline(argc - 2, argv + 2);
+    if (argc >= 2 && std::wstring(argv[1]) == L"render")
+        return Cli::RunRender(argc - 2, argv + 2);
     Usage();
     return Cli::kExitUsage;
 }

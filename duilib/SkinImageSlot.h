@@ -1,0 +1,35 @@
+#pragma once
+// One image attribute of a control: its text, parsed once on first paint. A failed load is
+// remembered so that painting does not retry it until the text changes.
+
+#include <string>
+#include <string_view>
+
+#include "duilib/ImageSpec.h"
+
+namespace DuiLib {
+
+struct SkinImageSlot {
+    std::wstring value;
+    ImageSpec spec;
+    bool parsed = false;
+    bool failed = false;
+
+    void Set(std::wstring_view text) {
+        if (text == value)
+            return;
+        value.assign(text);
+        parsed = false;
+        failed = false;
+    }
+    bool IsEmpty() const { return value.empty(); }
+    const ImageSpec& Spec() {
+        if (!parsed) {
+            spec = ParseImageSpec(value);
+            parsed = true;
+        }
+        return spec;
+    }
+};
+
+}  // namespace DuiLib

@@ -1,0 +1,126 @@
+// Off-screen pictures of descriptions, in-process: option parsing, attributes set after the
+// build and before layout, and the reasons given for requests a description cannot answer.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "duilib/SkinSnapshot.h"
+
+namespace {
+
+using DuiLib::SkinSnapshot;
+using DuiLib::SkinSnapshotRequest;
+using DuiLib::SkinSnapshotResult;
+
+// Page 0 red, page 1 green, beside a black button.
+const std::wstring kSkin =
+    L"<Window size=\"40,20\"><HorizontalLayout><TabLayout name=\"tab\" width=\"20\">"
+    L"<Control bkcolor=\"#FFFF0000\"/><Control bkcolor=\"#FF00FF00\"/></TabLayout>"
+    L"<Button name=\"btn\" bkcolor=\"#FF000000\"/></HorizontalLayout></Window>";
+
+uint32_t At(const SkinSnapshot& snapshot, int x, int y) {
+    return snapshot.pixels[static_cast<std::size_t>(y) * snapshot.width + x];
+}
+
+SkinSnapshotResult Render(std::vector<std::wstring> arguments, SkinSnapshot& snapshot, std::wstring& error) {
+    arguments.insert(arguments.begin(), {L"--skin", kSkin});
+    SkinSnapshotRequest request;
+    if (!DuiLib::ParseSkinSnapshotArguments(arguments, request, error))
+        return SkinSnapshotResult::kBadRequest;
+    return DuiLib::RenderSkinSnapshot(request, snapshot, error);
+}
+
+TEST(SkinSnapshot, SettingsApplyInOrderAfterSelectionAndBeforeLayout) {
+    SkinSnapshot snapshot;
+    std::wstring error;
+    ASSERT_EQ(Render({L"--select", L"tab=1", L"--set", L"tab.width=30", L"--set", L"btn.bkcolor=#FF0000FF",
+                      L"--set", L"btn.bkcolor=#FFFFFF00"},
+                     snapshot, error),
+              SkinSnapshotResult::kRendered)
+        << error;
+    ASSERT_EQ(snapshot.width, 40);
+    ASSERT_EQ(snapshot.height, 20);
+    EXPECT_EQ(At(snapshot, 25, 10), 0xFF00FF00u);
+    EXPECT_EQ(At(snapshot, 35, 10), 0xFFFFFF00u);
+}
+
+TEST(SkinSnapshot, ImageValuesKeepTheirEqualsSigns) {
+    SkinSnapshotRequest request;
+    std::wstring error;
+    ASSERT_TRUE(DuiLib::ParseSkinSnapshotArguments(
+        {L"--skin", L"MainWnd.xml", L"--set", L"winCtn.bkimage=file='res\\mainWnd\\bg2.png' corner='1,1,1,1'",
+         L"--set", L"tipLbl.text="},
+        request, error))
+        << error;
+    ASSERT_EQ(request.settings.size(), 2u);
+    EXPECT_EQ(request.settings[0].control, L"winCtn");
+    EXPECT_EQ(request.settings[0].attribute, L"bkimage");
+    EXPECT_EQ(request.settings[0].value, L"file='res\\mainWnd\\bg2.png' corner='1,1,1,1'");
+    EXPECT_EQ(request.settings[1].value, L"");
+}
+
+struct BadOption {
+    std::vector<std::wstring> arguments;
+    const wchar_t* reason;  // part of the message
+};
+
+TEST(SkinSnapshot, MalformedOptionsAreRefusedWithTheirReason) {
+    const BadOption cases[] = {
+        {{L"--select", L"tab"}, L"expected CONTROL=PAGE"},
+        {{L"--select", L"tab=-1"}, L"expected CONTROL=PAGE"},
+        {{L"--select", L"=1"}, L"expected CONTROL=PAGE"},
+        {{L"--set", L"btn=1"}, L"expected CONTROL.ATTRIBUTE=VALUE"},
+        {{L"--set", L".bkcolor=1"}, L"expected CONTROL.ATTRIBUTE=VALUE"},
+        {{L"--set", L"btn.=1"}, L"expected CONTROL.ATTRIBUTE=VALUE"},
+        {{L"--size", L"0x10"}, L"expected WIDTHxHEIGHT"},
+        {{L"--size", L"10x9000"}, L"expected WIDTHxHEIGHT"},
+        {{L"--hot", L""}, L"expected a name"},
+        {{L"--colour", L"red"}, L"unknown option --colour"},
+        {{L"--hot"}, L"--hot needs a value"},
+        {{L"--hot", L"--select", L"tab=1"}, L"--hot needs a value"},
+    };
+    for (const BadOption& bad : cases) {
+        SkinSnapshot snapshot;
+        std::wstring error;
+        EXPECT_EQ(Render(bad.arguments, snapshot, error), SkinSnapshotResult::kBadRequest) << bad.reason;
+        EXPECT_NE(error.find(bad.reason), std::wstring::npos) << error;
+    }
+    SkinSnapshotRequest request;
+    std::wstring error;
+    EXPECT_FALSE(DuiLib::ParseSkinSnapshotArguments({L"--select", L"tab=1"}, request, error));
+    EXPECT_EQ(error, L"--skin NAME is missing");
+}
+
+TEST(SkinSnapshot, RequestsTheDescriptionCannotAnswerNameWhatIsMissing) {
+    const BadOption cases[] = {
+        {{L"--select", L"tab=2"}, L"tab layout \"tab\" has no page 2"},
+        {{L"--select", L"btn=0"}, L"\"btn\" is a Button, not a tab layout"},
+        {{L"--select", L"nothing=0"}, L"no control \"nothing\" to select a page of"},
+        {{L"--set", L"nothing.bkcolor=#FF000000"}, L"no control \"nothing\" to set bkcolor"},
+        {{L"--hot", L"nothing"}, L"no control \"nothing\" to mark hot"},
+    };
+    for (const BadOption& bad : cases) {
+        SkinSnapshot snapshot;
+        std::wstring error;
+        EXPECT_EQ(Render(bad.arguments, snapshot, error), SkinSnapshotResult::kBadRequest) << bad.reason;
+        EXPECT_EQ(error, bad.reason);
+        EXPECT_TRUE(snapshot.pixels.empty());
+    }
+}
+
+TEST(SkinSnapshot, DescriptionsThatDoNotBuildFail) {
+    for (const wchar_t* skin : {L"NoSuchWindow.xml", L"<Window><Label></Window>"}) {
+        SkinSnapshotRequest request;
+        request.skin = skin;
+        SkinSnapshot snapshot;
+        std::wstring error;
+        EXPECT_EQ(DuiLib::RenderSkinSnapshot(request, snapshot, error), SkinSnapshotResult::kFailed) << skin;
+        EXPECT_EQ(error.rfind(L"cannot build ", 0), 0u) << error;
+    }
+}
+
+}  // namespace
