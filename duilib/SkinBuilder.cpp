@@ -16,20 +16,13 @@
 #include "duilib/SkinManagerUI.h"
 #include "duilib/SkinValues.h"
 #include "duilib/TabLayoutUI.h"
+#include "utils/StringUtils.h"
 
 namespace DuiLib {
 
 namespace {
 
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    }
-    return true;
-}
+using Utils::EqualsNoCase;
 
 bool IsResourceElement(std::wstring_view name) {
     return EqualsNoCase(name, L"Font") || EqualsNoCase(name, L"Image") || EqualsNoCase(name, L"Default") ||

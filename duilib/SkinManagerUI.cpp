@@ -136,6 +136,24 @@ bool CSkinManagerUI::SetArchiveMemory(const void* bytes, std::size_t size) {
     return settings.archive != nullptr;
 }
 
+bool CSkinManagerUI::SetArchiveResource(HMODULE module, int resourceId) {
+    if (Resources().archiveName == kArchiveInMemory)
+        return true;  // opened by an earlier window: neither copied nor reopened
+    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(resourceId), L"ZIPRES");
+    if (!resource)
+        return false;
+    const DWORD size = ::SizeofResource(module, resource);
+    HGLOBAL loaded = ::LoadResource(module, resource);
+    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+    if (!bytes || size == 0)
+        return false;
+    // The entries keep copies of their data; the buffer only has to outlive the call.
+    const std::vector<unsigned char> copy(static_cast<const unsigned char*>(bytes),
+                                          static_cast<const unsigned char*>(bytes) + size);
+    SetArchiveMemory(copy.data(), copy.size());
+    return true;
+}
+
 const std::wstring& CSkinManagerUI::GetArchiveName() {
     return Resources().archiveName;
 }

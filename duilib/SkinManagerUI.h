@@ -66,6 +66,10 @@ public:
     // Opens the archive from memory once per process; later calls return at once. True
     // when an archive is open afterwards.
     static bool SetArchiveMemory(const void* bytes, std::size_t size);
+    // The same for an archive stored in the module as resource "ZIPRES" with that id (copied
+    // only the first time). False when the resource is missing or empty; whether the bytes
+    // opened as an archive shows in GetArchive().
+    static bool SetArchiveResource(HMODULE module, int resourceId);
     static const std::wstring& GetArchiveName();
     static bool IsArchiveKeptOpen();
     static const CSkinArchive* GetArchive();

@@ -145,19 +145,8 @@ bool OpenEmbeddedSkinArchive(HMODULE module) {
         return true;
     CSkinManagerUI::SetResourceModule(module);
     CSkinManagerUI::SetArchiveFormat7z(true);
-    HRSRC resource =
-        ::FindResourceW(module, MAKEINTRESOURCEW(kSkinArchiveResourceId), kSkinArchiveResourceType);
-    if (!resource)
-        return false;
-    const DWORD size = ::SizeofResource(module, resource);
-    HGLOBAL loaded = ::LoadResource(module, resource);
-    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
-    if (!bytes || size == 0)
-        return false;
-    // The entries keep copies of their data; the buffer only has to outlive the call.
-    std::vector<unsigned char> copy(static_cast<const unsigned char*>(bytes),
-                                    static_cast<const unsigned char*>(bytes) + size);
-    return CSkinManagerUI::SetArchiveMemory(copy.data(), copy.size());
+    return CSkinManagerUI::SetArchiveResource(module, kSkinArchiveResourceId) &&
+           CSkinManagerUI::GetArchive() != nullptr;
 }
 
 bool ParseSkinSnapshotOption(std::wstring_view name, std::wstring_view value, SkinSnapshotRequest& request,

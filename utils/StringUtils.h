@@ -18,6 +18,10 @@ std::wstring Trim(std::wstring_view text);
 // inserted text, so it ends for any input. An empty pattern returns the text unchanged.
 std::wstring ReplaceAll(std::wstring_view text, std::wstring_view pattern, std::wstring_view replacement);
 
+// Whole-string comparison that folds only A-Z, so names of elements, attributes and files
+// compare the same whatever the C library's locale.
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+
 // True exactly when the first occurrence of prefix in text is at position 0.
 bool StartsWith(std::wstring_view text, std::wstring_view prefix);
 

@@ -3,12 +3,15 @@
 //                             wait to be killed
 //   --log-line TEXT           write TEXT through the log writer, then exit 0
 //   --name-threads            run a worker named "UnInstaller", then one without a name
+//   --frame-missing-skin      create a frame whose description is missing (ends with 1)
+//   --frame-show SKIN MS      show SKIN as a real frame with its shadow for MS milliseconds
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/support/FrameRoles.h"
 #include "utils/Log.h"
 #include "utils/Thread.h"
 
@@ -49,6 +52,10 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && std::wstring(argv[1]) == L"--name-threads") return NameThreads();
     if (argc == 3 && std::wstring(argv[1]) == L"--log-line")
         return LogLine(argv[2]);
+    if (argc == 2 && std::wstring(argv[1]) == L"--frame-missing-skin")
+        return RunFrameMissingSkinRole();
+    if (argc == 4 && std::wstring(argv[1]) == L"--frame-show")
+        return RunFrameShowRole(argv[2], argv[3]);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -213,7 +213,8 @@ TEST(StopwatchTest, StartedStopwatchCountsUp) {
     EXPECT_TRUE(stopwatch.IsRunning());
     ::Sleep(50);
     const float first = stopwatch.ElapsedSeconds();
-    EXPECT_GE(first, 0.04f);
+    // The tick counter moves in steps (up to 16 ms on Windows), so 50 ms may read as less.
+    EXPECT_GE(first, 0.025f);
     EXPECT_GE(stopwatch.ElapsedSeconds(), first);
 }
 

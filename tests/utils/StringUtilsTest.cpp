@@ -72,3 +72,22 @@ TEST(TextConversionTest, Utf8BothWays) {
 }
 
 }  // namespace
+
+TEST(EqualsNoCaseTest, FoldsOnlyAsciiLettersOfWholeStrings) {
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool equal;
+    } cases[] = {
+        {L"MultiLanguage", L"multilanguage", true},
+        {L"Font", L"FONT", true},
+        {L"", L"", true},
+        {L"Font", L"Fonts", false},
+        {L"Font", L"Fon", false},
+        {L"[", L"{", false},
+        {L"\u00C9", L"\u00E9", false},
+        {L"a_1:", L"A_1:", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utils::EqualsNoCase(c.a, c.b), c.equal) << "\"" << c.a << "\" vs \"" << c.b << "\"";
+}

@@ -11,6 +11,7 @@
 
 #include "duilib/SkinSnapshot.h"
 #include "tools/cli/DownloadCommand.h"
+#include "ui/SequenceControlFactory.h"
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
 
@@ -88,6 +89,10 @@ int RunRender(int argc, wchar_t** argv) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
+    // The animation controls draw themselves as in the installer: their skin image until the
+    // first tick, which a still picture never sees.
+    DuiLib::CSequenceControlFactory sequenceControls;
+    request.callback = &sequenceControls;
     DuiLib::SkinSnapshot snapshot;
     switch (DuiLib::RenderSkinSnapshot(request, snapshot, error)) {
         case DuiLib::SkinSnapshotResult::kRendered:
