@@ -127,12 +127,12 @@ void CButtonUI::DoEvent(ControlEvent& event) {
 bool CButtonUI::DrawFiveStatus(HDC dc, FiveStatus status) {
     if (fiveStatusImage_.IsEmpty() || fiveStatusImage_.failed || !manager_)
         return false;
-    const SkinImage* image = manager_->GetImage(fiveStatusImage_.Spec());
+    const SkinImage* image = manager_->GetImage(fiveStatusImage_.Attribute());
     if (!image) {
         fiveStatusImage_.failed = true;
         return false;
     }
-    ImageSpec part = fiveStatusImage_.Spec();
+    ImageAttribute part = fiveStatusImage_.Attribute();
     const int width = image->width / 5;
     part.source = UiRect{width * status, 0, width * (status + 1), image->height};
     return CSkinRender::DrawImage(dc, *image, pos_, pos_, part);

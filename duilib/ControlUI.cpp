@@ -277,13 +277,13 @@ void CControlUI::PaintBorder(HDC dc) {
 bool CControlUI::DrawImage(HDC dc, SkinImageSlot& image) {
     if (image.IsEmpty() || image.failed || !manager_)
         return false;
-    const ImageSpec& spec = image.Spec();
-    const SkinImage* bitmap = manager_->GetImage(spec);
+    const ImageAttribute& attr = image.Attribute();
+    const SkinImage* bitmap = manager_->GetImage(attr);
     if (!bitmap) {
         image.failed = true;
         return false;
     }
-    return CSkinRender::DrawImage(dc, *bitmap, pos_, pos_, spec);
+    return CSkinRender::DrawImage(dc, *bitmap, pos_, pos_, attr);
 }
 
 }  // namespace DuiLib

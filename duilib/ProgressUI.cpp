@@ -55,16 +55,16 @@ void CProgressUI::PaintStatusImage(HDC dc) {
     const UiRect fill = ProgressFillRect(pos_, horizontal_, min_, max_, value_);
     if (fill.IsEmpty())
         return;
-    const SkinImage* image = manager_->GetImage(foreImage_.Spec());
+    const SkinImage* image = manager_->GetImage(foreImage_.Attribute());
     if (!image) {
         foreImage_.failed = true;
         return;
     }
     // The image is stretched into the filled part, whatever its own dest says.
-    ImageSpec spec = foreImage_.Spec();
-    spec.dest =
+    ImageAttribute attr = foreImage_.Attribute();
+    attr.dest =
         UiRect{fill.left - pos_.left, fill.top - pos_.top, fill.right - pos_.left, fill.bottom - pos_.top};
-    CSkinRender::DrawImage(dc, *image, pos_, fill, spec);
+    CSkinRender::DrawImage(dc, *image, pos_, fill, attr);
 }
 
 }  // namespace DuiLib

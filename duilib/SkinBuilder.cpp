@@ -7,7 +7,7 @@
 #include "duilib/ButtonUI.h"
 #include "duilib/ContainerUI.h"
 #include "duilib/EditUI.h"
-#include "duilib/ImageSpec.h"
+#include "duilib/ImageAttribute.h"
 #include "duilib/LabelUI.h"
 #include "duilib/LayoutUI.h"
 #include "duilib/OptionUI.h"
@@ -122,15 +122,15 @@ void CSkinBuilder::ApplyResources(const MarkupNode& root, CSkinManagerUI* manage
         } else if (EqualsNoCase(node.name, L"Image")) {
             if (!manager)
                 continue;
-            ImageSpec spec;
-            spec.file = AttributeOr(node, L"name", L"");
-            spec.resType = AttributeOr(node, L"restype", L"");
+            ImageAttribute attr;
+            attr.file = AttributeOr(node, L"name", L"");
+            attr.resType = AttributeOr(node, L"restype", L"");
             if (const std::wstring* mask = node.FindAttribute(L"mask")) {
-                spec.hasMask = true;
-                spec.mask = ParseSkinColor(*mask);
+                attr.hasMask = true;
+                attr.mask = ParseSkinColor(*mask);
             }
-            if (!spec.file.empty())
-                manager->AddImage(spec, ParseSkinBoolNoCase(AttributeOr(node, L"shared", L"")));
+            if (!attr.file.empty())
+                manager->AddImage(attr, ParseSkinBoolNoCase(AttributeOr(node, L"shared", L"")));
         } else if (EqualsNoCase(node.name, L"Default")) {
             const std::wstring_view name = AttributeOr(node, L"name", L"");
             if (manager && !name.empty())

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "duilib/ImageSpec.h"
+#include "duilib/ImageAttribute.h"
 
 namespace DuiLib {
 
 struct SkinImageSlot {
     std::wstring value;
-    ImageSpec spec;
+    ImageAttribute attr;
     bool parsed = false;
     bool failed = false;
 
@@ -23,12 +23,12 @@ struct SkinImageSlot {
         failed = false;
     }
     bool IsEmpty() const { return value.empty(); }
-    const ImageSpec& Spec() {
+    const ImageAttribute& Attribute() {
         if (!parsed) {
-            spec = ParseImageSpec(value);
+            attr = ParseImageAttribute(value);
             parsed = true;
         }
-        return spec;
+        return attr;
     }
 };
 

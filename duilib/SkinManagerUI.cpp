@@ -355,21 +355,21 @@ HFONT CSkinManagerUI::GetDefaultFont() {
 
 // ---------------------------------------------------------------- images and defaults
 
-const SkinImage* CSkinManagerUI::GetImage(const ImageSpec& spec) {
-    const std::wstring key = spec.CacheKey();
+const SkinImage* CSkinManagerUI::GetImage(const ImageAttribute& attr) {
+    const std::wstring key = attr.CacheKey();
     if (auto found = images_.find(key); found != images_.end())
         return found->second.get();
     if (auto found = Shared().images.find(key); found != Shared().images.end())
         return found->second.get();
-    return AddImage(spec, false);
+    return AddImage(attr, false);
 }
 
-const SkinImage* CSkinManagerUI::AddImage(const ImageSpec& spec, bool shared) {
-    std::unique_ptr<SkinImage> image = CSkinRender::LoadImage(spec);
+const SkinImage* CSkinManagerUI::AddImage(const ImageAttribute& attr, bool shared) {
+    std::unique_ptr<SkinImage> image = CSkinRender::LoadImage(attr);
     if (!image)
         return nullptr;
     auto& table = shared ? Shared().images : images_;
-    auto [slot, inserted] = table.insert_or_assign(spec.CacheKey(), std::move(image));
+    auto [slot, inserted] = table.insert_or_assign(attr.CacheKey(), std::move(image));
     (void)inserted;
     return slot->second.get();
 }

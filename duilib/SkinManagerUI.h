@@ -25,7 +25,7 @@
 #include "duilib/ControlUI.h"
 #include "duilib/GdiObjects.h"
 #include "duilib/IMessageFilterUI.h"
-#include "duilib/ImageSpec.h"
+#include "duilib/ImageAttribute.h"
 #include "duilib/SkinArchive.h"
 #include "duilib/SkinImage.h"
 #include "duilib/SkinNotify.h"
@@ -117,8 +117,8 @@ public:
 
     // Images by their cache key: the window's table, then the shared table, else loaded
     // into the window's (or, with shared, the process's) table. Null when it cannot load.
-    const SkinImage* GetImage(const ImageSpec& spec);
-    const SkinImage* AddImage(const ImageSpec& spec, bool shared);
+    const SkinImage* GetImage(const ImageAttribute& attr);
+    const SkinImage* AddImage(const ImageAttribute& attr, bool shared);
 
     // Attribute lists of "Default", by class name in any letter case.
     void AddDefaultAttributeList(std::wstring_view className, std::wstring_view list, bool shared);

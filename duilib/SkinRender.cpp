@@ -163,10 +163,10 @@ std::unique_ptr<SkinImage> CSkinRender::LoadImage(std::wstring_view name, std::w
     return MakeImage(decoded.width, decoded.height, decoded.pixels.data(), decoded.alphaChannel);
 }
 
-std::unique_ptr<SkinImage> CSkinRender::LoadImage(const ImageSpec& spec) {
-    if (spec.isColor)
-        return MakeColorImage(spec.color);
-    return LoadImage(spec.file, spec.resType, spec.hasMask, spec.mask);
+std::unique_ptr<SkinImage> CSkinRender::LoadImage(const ImageAttribute& attr) {
+    if (attr.isColor)
+        return MakeColorImage(attr.color);
+    return LoadImage(attr.file, attr.resType, attr.hasMask, attr.mask);
 }
 
 void CSkinRender::DrawImagePart(HDC dc, HDC imageDc, const SkinImage& image, const UiRect& dest,
@@ -196,10 +196,10 @@ void CSkinRender::DrawImagePart(HDC dc, HDC imageDc, const SkinImage& image, con
 }
 
 bool CSkinRender::DrawImage(HDC dc, const SkinImage& image, const UiRect& control, const UiRect& clip,
-                            const ImageSpec& spec) {
-    const UiRect dest = ResolveImageDest(control, spec.dest);
-    const UiRect source = ResolveImageSource(image.width, image.height, spec.source);
-    if (dest.IsEmpty() || source.IsEmpty() || spec.fade == 0)
+                            const ImageAttribute& attr) {
+    const UiRect dest = ResolveImageDest(control, attr.dest);
+    const UiRect source = ResolveImageSource(image.width, image.height, attr.source);
+    if (dest.IsEmpty() || source.IsEmpty() || attr.fade == 0)
         return false;
     const UiRect area = IntersectRects(dest, clip);
     if (area.IsEmpty())
@@ -210,14 +210,14 @@ bool CSkinRender::DrawImage(HDC dc, const SkinImage& image, const UiRect& contro
     SelectedObject selected(imageDc.get(), image.bitmap.get());
     SavedDcState saved(dc);
     ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
-    if (spec.corner.IsZero() && !spec.hole) {
-        DrawImagePart(dc, imageDc.get(), image, dest, source, spec.fade, spec.xTiled, spec.yTiled);
+    if (attr.corner.IsZero() && !attr.hole) {
+        DrawImagePart(dc, imageDc.get(), image, dest, source, attr.fade, attr.xTiled, attr.yTiled);
         return true;
     }
-    for (const NinePart& part : SplitNineGrid(dest, source, spec.corner)) {
-        if (part.isCentre && spec.hole)
+    for (const NinePart& part : SplitNineGrid(dest, source, attr.corner)) {
+        if (part.isCentre && attr.hole)
             continue;
-        DrawImagePart(dc, imageDc.get(), image, part.dest, part.source, spec.fade, spec.xTiled, spec.yTiled);
+        DrawImagePart(dc, imageDc.get(), image, part.dest, part.source, attr.fade, attr.xTiled, attr.yTiled);
     }
     return true;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "duilib/ImageSpec.h"
+#include "duilib/ImageAttribute.h"
 #include "duilib/SkinImage.h"
 #include "duilib/UiTypes.h"
 
@@ -27,8 +27,8 @@ public:
     // none: archive or resource folder, then the name as a path) and decodes. Null on failure.
     static std::unique_ptr<SkinImage> LoadImage(std::wstring_view name, std::wstring_view resType,
                                                 bool hasMask, uint32_t mask);
-    // Loads what an image spec names (file, res/restype or color).
-    static std::unique_ptr<SkinImage> LoadImage(const ImageSpec& spec);
+    // Loads what an image attribute names (file, res/restype or color).
+    static std::unique_ptr<SkinImage> LoadImage(const ImageAttribute& attr);
     // A 1 by 1 image of the colour, stored premultiplied like decoded images.
     static std::unique_ptr<SkinImage> MakeColorImage(uint32_t argb);
     static uint32_t PremultiplyArgb(uint32_t argb);
@@ -36,10 +36,10 @@ public:
     static std::unique_ptr<SkinImage> MakeImage(int width, int height, const uint32_t* pixels,
                                                 bool alphaChannel);
 
-    // Draws an image over `control` following the spec's dest, source, corner, hole, tiling
+    // Draws an image over `control` following the attribute's dest, source, corner, hole, tiling
     // and fade; `clip` limits the drawing. False when nothing could be drawn.
     static bool DrawImage(HDC dc, const SkinImage& image, const UiRect& control, const UiRect& clip,
-                          const ImageSpec& spec);
+                          const ImageAttribute& attr);
     // Copies (or blends) one source part of an image into a destination rectangle.
     static void DrawImagePart(HDC dc, HDC imageDc, const SkinImage& image, const UiRect& dest,
                               const UiRect& source, uint8_t fade, bool xTiled, bool yTiled);

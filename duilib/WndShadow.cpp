@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "duilib/GdiObjects.h"
-#include "duilib/ImageSpec.h"
+#include "duilib/ImageAttribute.h"
 #include "duilib/SkinRender.h"
 
 namespace DuiLib {
@@ -278,13 +278,13 @@ void CWndShadow::Update(HWND parent) {
         return;
     SelectedObject selected(dc.get(), dib.bitmap.get());
     if (image_) {
-        ImageSpec spec;
-        spec.corner = UiRect{
+        ImageAttribute attr;
+        attr.corner = UiRect{
             imageCorners_.left + imageHoleOffset_.left, imageCorners_.top + imageHoleOffset_.top,
             imageCorners_.right + imageHoleOffset_.right, imageCorners_.bottom + imageHoleOffset_.bottom};
-        spec.hole = true;
+        attr.hole = true;
         const UiRect whole{0, 0, shadowWidth, shadowHeight};
-        CSkinRender::DrawImage(dc.get(), *image_, whole, whole, spec);
+        CSkinRender::DrawImage(dc.get(), *image_, whole, whole, attr);
         ::GdiFlush();
     } else {
         ShadowBitmap bitmap;
@@ -344,7 +344,7 @@ bool CWndShadow::SetColor(uint32_t color) {
 }
 
 bool CWndShadow::SetImage(std::wstring_view image, const UiRect& corners, const UiRect& holeOffset) {
-    std::unique_ptr<SkinImage> loaded = CSkinRender::LoadImage(ParseImageSpec(image));
+    std::unique_ptr<SkinImage> loaded = CSkinRender::LoadImage(ParseImageAttribute(image));
     if (!loaded)
         return false;
     image_ = std::move(loaded);

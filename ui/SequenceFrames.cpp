@@ -28,13 +28,13 @@ bool IsDigit(wchar_t c) {
 }
 
 // Reads digits at pos; false when they name a field longer than any name could hold.
-bool ReadField(std::wstring_view text, std::size_t& pos, std::string& spec) {
+bool ReadField(std::wstring_view text, std::size_t& pos, std::string& format) {
     int value = 0;
     while (pos < text.size() && IsDigit(text[pos])) {
         value = value * 10 + (text[pos] - L'0');
         if (value > kMaxFieldLength)
             return false;
-        spec.push_back(static_cast<char>(text[pos]));
+        format.push_back(static_cast<char>(text[pos]));
         ++pos;
     }
     return true;
@@ -50,7 +50,7 @@ struct SplitPattern {
 
 // Parses one conversion starting at the "%" at pos; on success pos is past it.
 bool ReadConversion(std::wstring_view pattern, std::size_t& pos, SplitPattern& split) {
-    std::string spec = "%";
+    std::string format = "%";
     ++pos;
     bool alternate = false;
     std::size_t flags = 0;
@@ -59,14 +59,14 @@ bool ReadConversion(std::wstring_view pattern, std::size_t& pos, SplitPattern& s
         if (++flags > kMaxFlags)
             return false;
         alternate = alternate || pattern[pos] == L'#';
-        spec.push_back(static_cast<char>(pattern[pos++]));
+        format.push_back(static_cast<char>(pattern[pos++]));
     }
-    if (!ReadField(pattern, pos, spec))
+    if (!ReadField(pattern, pos, format))
         return false;
     if (pos < pattern.size() && pattern[pos] == L'.') {
-        spec.push_back('.');
+        format.push_back('.');
         ++pos;
-        if (!ReadField(pattern, pos, spec))
+        if (!ReadField(pattern, pos, format))
             return false;
     }
     if (pos >= pattern.size())
@@ -89,9 +89,9 @@ bool ReadConversion(std::wstring_view pattern, std::size_t& pos, SplitPattern& s
     }
     // The frame number is passed as a 64-bit value so that every conversion reads exactly
     // the argument it is given.
-    spec += "ll";
-    spec.push_back(static_cast<char>(type));
-    split.conversion = spec;
+    format += "ll";
+    format.push_back(static_cast<char>(type));
+    split.conversion = format;
     split.isSigned = type == L'd' || type == L'i';
     return true;
 }

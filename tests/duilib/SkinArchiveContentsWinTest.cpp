@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "duilib/ImageAttribute.h"
 #include "duilib/ImagePixels.h"
-#include "duilib/ImageSpec.h"
 #include "duilib/SkinArchive.h"
 #include "duilib/SkinDescriptionLoader.h"
 #include "duilib/SkinHostWindow.h"
@@ -75,9 +75,9 @@ void CollectImageNames(const DuiLib::MarkupNode& node, std::set<std::wstring>& n
             }
             continue;
         }
-        const DuiLib::ImageSpec spec = DuiLib::ParseImageSpec(value);
-        if (!spec.isColor && spec.resType.empty() && !spec.file.empty())
-            names.insert(spec.file);
+        const DuiLib::ImageAttribute attr = DuiLib::ParseImageAttribute(value);
+        if (!attr.isColor && attr.resType.empty() && !attr.file.empty())
+            names.insert(attr.file);
     }
     for (const DuiLib::MarkupNode& child : node.children)
         CollectImageNames(child, names);
@@ -155,7 +155,7 @@ TEST(EmbeddedSkinArchiveSharing, ASecondWindowNeitherCopiesNorReopensTheArchive)
     EXPECT_EQ(opened->Entries().size(), entries);
 
     // Two windows at once; each loads the icon into its own cache from the one archive.
-    const DuiLib::ImageSpec icon = DuiLib::ParseImageSpec(L"res\\MessageBoxWnd\\question.png");
+    const DuiLib::ImageAttribute icon = DuiLib::ParseImageAttribute(L"res\\MessageBoxWnd\\question.png");
     std::vector<uint8_t> stored;
     uint32_t index = 0;
     uint64_t size = 0;

@@ -164,10 +164,10 @@ TEST_F(SkinImages, AnImageIsLoadedOncePerWindow) {
     const std::wstring path = Png(L"once.png", 1, 1, {kRed});
     SkinWindow window(L"<Window size=\"10,10\"><Control/></Window>", 10, 10);
     ASSERT_TRUE(window.Ready()) << window.Error();
-    DuiLib::ImageSpec spec = DuiLib::ParseImageSpec(path);
-    const DuiLib::SkinImage* first = window.Manager().GetImage(spec);
+    DuiLib::ImageAttribute attr = DuiLib::ParseImageAttribute(path);
+    const DuiLib::SkinImage* first = window.Manager().GetImage(attr);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(window.Manager().GetImage(DuiLib::ParseImageSpec(L"file='" + path + L"' dest='0,0,1,1'")),
+    EXPECT_EQ(window.Manager().GetImage(DuiLib::ParseImageAttribute(L"file='" + path + L"' dest='0,0,1,1'")),
               first);
     EXPECT_EQ(first->width, 1);
     EXPECT_FALSE(first->alphaChannel);

@@ -1,4 +1,4 @@
-#include "duilib/ImageSpec.h"
+#include "duilib/ImageAttribute.h"
 
 #include <algorithm>
 
@@ -70,49 +70,49 @@ private:
 };
 
 // Applies one pair; true when it names the image itself (file, res or color).
-bool ApplyPair(ImageSpec& spec, std::wstring_view key, std::wstring_view value) {
+bool ApplyPair(ImageAttribute& attr, std::wstring_view key, std::wstring_view value) {
     if (key == L"file" || key == L"res") {
-        spec.file = value;
-        if (spec.isColor) {
-            spec.isColor = false;
-            spec.resType.clear();
+        attr.file = value;
+        if (attr.isColor) {
+            attr.isColor = false;
+            attr.resType.clear();
         }
         return true;
     }
     if (key == L"restype") {
-        spec.resType = value;
+        attr.resType = value;
     } else if (key == L"color") {
-        spec.file = value;
-        spec.resType = L"*COLOR*";
-        spec.isColor = true;
-        spec.color = ParseSkinColor(value);
+        attr.file = value;
+        attr.resType = L"*COLOR*";
+        attr.isColor = true;
+        attr.color = ParseSkinColor(value);
         return true;
     } else if (key == L"dest") {
-        spec.dest = ParseSkinRect(value);
+        attr.dest = ParseSkinRect(value);
     } else if (key == L"source") {
-        spec.source = ParseSkinRect(value);
+        attr.source = ParseSkinRect(value);
     } else if (key == L"corner" || key == L"scale9") {
-        spec.corner = ParseSkinRect(value);
+        attr.corner = ParseSkinRect(value);
     } else if (key == L"mask") {
-        spec.hasMask = true;
-        spec.mask = ParseSkinColor(value);
+        attr.hasMask = true;
+        attr.mask = ParseSkinColor(value);
     } else if (key == L"fade") {
-        spec.fade = static_cast<uint8_t>(std::clamp(ParseSkinInt(value), 0, 255));
+        attr.fade = static_cast<uint8_t>(std::clamp(ParseSkinInt(value), 0, 255));
     } else if (key == L"hole") {
-        spec.hole = ParseSkinBool(value);
+        attr.hole = ParseSkinBool(value);
     } else if (key == L"xtiled") {
-        spec.xTiled = ParseSkinBool(value);
+        attr.xTiled = ParseSkinBool(value);
     } else if (key == L"ytiled") {
-        spec.yTiled = ParseSkinBool(value);
+        attr.yTiled = ParseSkinBool(value);
     } else if (key == L"hsl") {
-        spec.hsl = ParseSkinBool(value);
+        attr.hsl = ParseSkinBool(value);
     }
     return false;
 }
 
 }  // namespace
 
-std::wstring ImageSpec::CacheKey() const {
+std::wstring ImageAttribute::CacheKey() const {
     std::wstring key = file;
     key += L'|';
     key += resType;
@@ -126,11 +126,11 @@ std::wstring ImageSpec::CacheKey() const {
     return key;
 }
 
-ImageSpec ParseImageSpec(std::wstring_view value) {
-    ImageSpec spec;
+ImageAttribute ParseImageAttribute(std::wstring_view value) {
+    ImageAttribute attr;
     if (value.find(L'=') == std::wstring_view::npos) {
-        spec.file = value;
-        return spec;
+        attr.file = value;
+        return attr;
     }
     bool namesImage = false;
     PairReader reader(value);
@@ -138,13 +138,13 @@ ImageSpec ParseImageSpec(std::wstring_view value) {
     std::wstring_view pairValue;
     while (reader.Next(key, pairValue)) {
         if (!pairValue.empty()) {
-            namesImage = ApplyPair(spec, key, pairValue) || namesImage;
+            namesImage = ApplyPair(attr, key, pairValue) || namesImage;
         }
     }
     if (!namesImage) {
-        spec.file = value;
+        attr.file = value;
     }
-    return spec;
+    return attr;
 }
 
 }  // namespace DuiLib

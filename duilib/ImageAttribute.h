@@ -11,7 +11,7 @@
 
 namespace DuiLib {
 
-struct ImageSpec {
+struct ImageAttribute {
     std::wstring file;     // file name, or the resource name when resType is set
     std::wstring resType;  // "restype"; "*COLOR*" for colour images
     bool isColor = false;  // "color" key: a 1 by 1 image of `color`
@@ -27,10 +27,10 @@ struct ImageSpec {
     bool yTiled = false;
     bool hsl = false;
 
-    // Cache key of the bitmap this spec draws (file, resource type and mask together).
+    // Cache key of the bitmap this value draws (file, resource type and mask together).
     std::wstring CacheKey() const;
 };
 
-ImageSpec ParseImageSpec(std::wstring_view value);
+ImageAttribute ParseImageAttribute(std::wstring_view value);
 
 }  // namespace DuiLib
