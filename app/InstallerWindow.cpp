@@ -1,7 +1,21 @@
 #include "app/InstallerWindow.h"
 
-void RunInstallerWindow(HINSTANCE /*instance*/) {
-    // The skinned main window is created and its modal loop run here: point the toolkit
-    // at this module's resources, select the 7z skin archive, register the shadow window
-    // class, create the main window ("Vanelume", 600 by 400), centre it and run it.
+#include "app/InstallerSettings.h"
+#include "duilib/SkinManagerUI.h"
+#include "duilib/WndShadow.h"
+#include "ui/MainWnd.h"
+
+void RunInstallerWindow(HINSTANCE instance) {
+    // Skins and images come from this module's "ZIPRES" archive.
+    DuiLib::CSkinManagerUI::SetResourceModule(instance);
+    DuiLib::CSkinManagerUI::SetArchiveFormat7z(true);
+    // Without layered windows the frames simply have no shadow.
+    DuiLib::CWndShadow::Initialize(instance);
+
+    CMainWnd window(g_installerSettings);
+    // A failed creation leaves nothing to centre or run: the process still ends normally.
+    if (!window.Create(nullptr, CMainWnd::kProductDisplayName, kMainWindowStyle, 0))
+        return;
+    window.CenterWindow();
+    window.ShowModal();
 }

@@ -4,4 +4,8 @@
 
 #include <windows.h>
 
+// Visible overlapped window with caption, system menu, thick frame and both boxes; the
+// window's own initialisation takes the caption and the maximise box away again.
+inline constexpr DWORD kMainWindowStyle = 0x10CF0000;
+
 void RunInstallerWindow(HINSTANCE instance);

@@ -68,6 +68,7 @@ public:
     uint32_t GetBkColor() const { return bkColor_; }
     void SetBkColor(uint32_t color);
     void SetBkImage(std::wstring_view image);
+    const std::wstring& GetBkImage() const { return bkImage_.value; }
 
     // Size requests for the parent's layout.
     int GetFixedWidth() const { return fixedWidth_; }

@@ -501,6 +501,9 @@ void CSkinManagerUI::SetMousePosition(POINT point) {
 }
 
 void CSkinManagerUI::OnMouseMove(POINT point, WPARAM wParam, LPARAM lParam) {
+    // Input queued before the first paint (or right after a change of the tree) must meet
+    // the controls where they are about to be painted.
+    UpdateLayout();
     SetMousePosition(point);
     if (!trackingMouse_ && window_) {
         TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
@@ -537,6 +540,7 @@ void CSkinManagerUI::OnMouseLeave(WPARAM wParam, LPARAM lParam) {
 }
 
 bool CSkinManagerUI::OnButtonDown(POINT point, bool doubleClick, WPARAM wParam, LPARAM lParam) {
+    UpdateLayout();
     SetMousePosition(point);
     CControlUI* control = FindControl(point);
     if (!control)

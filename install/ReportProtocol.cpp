@@ -36,17 +36,24 @@ double DetentionValue(std::wstring_view line, std::wstring_view key) {
     return static_cast<double>(static_cast<uint32_t>(WholeValue(line.substr(key.size()))));
 }
 
-// Splits at LF; a CR before it stays in the line. A text ending in LF has no empty tail.
+// Windows programs end their lines with CR LF. Kept in a value, the CR would become part of
+// the installed folder in the registry and of the program path the window starts, which
+// then names no file.
+std::wstring_view WithoutLineEndCr(std::wstring_view line) {
+    return !line.empty() && line.back() == L'\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+// Splits at LF, and drops one CR that ends a line. A text ending in LF has no empty tail.
 std::vector<std::wstring_view> SplitLines(std::wstring_view text) {
     std::vector<std::wstring_view> lines;
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find(L'\n', start);
         if (end == std::wstring_view::npos) {
-            lines.push_back(text.substr(start));
+            lines.push_back(WithoutLineEndCr(text.substr(start)));
             break;
         }
-        lines.push_back(text.substr(start, end - start));
+        lines.push_back(WithoutLineEndCr(text.substr(start, end - start)));
         start = end + 1;
     }
     return lines;

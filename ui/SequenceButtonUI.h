@@ -47,7 +47,6 @@ public:
     void Stop();
 
     const SequenceSettings& GetSequenceSettings() const { return settings_; }
-    const std::wstring& GetBkImage() const { return bkImage_.value; }
 
 private:
     SequenceSettings settings_ = SequenceSettings::ForButton();

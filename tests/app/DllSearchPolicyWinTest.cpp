@@ -46,6 +46,7 @@ public:
         ChildOptions options;
         options.extraEnvironment = {overrides};
         options.captureDebugOutput = false;
+        options.closeWindowClass = L"MainWnd";  // the installer runs until its window closes
         const std::wstring path = folder_.Join(program);
         return RunChild(path, Quoted(path), options);
     }

@@ -45,7 +45,9 @@ public:
             WriteBytes(folder_.Join(L"QuorvexInstallerConfig.ini"), settingsFile);
     }
     std::wstring Path() const { return folder_.Join(L"LumivaneSetup.exe"); }
+    // Runs the copy and closes its window once it is shown, as a user would.
     ChildResult Run(const std::wstring& arguments, ChildOptions options = {}) const {
+        options.closeWindowClass = L"MainWnd";
         return RunChild(Path(), Quoted(Path()) + L" " + arguments, options);
     }
 

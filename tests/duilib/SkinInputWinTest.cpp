@@ -181,3 +181,16 @@ TEST(SkinWindowInit, SentOnceAtTheFirstPaintAfterLayout) {
 }
 
 }  // namespace
+
+// Input that arrives before the first paint (posted clicks are handled before WM_PAINT) still
+// finds the controls where they will be painted.
+TEST(SkinInputBeforePaint, ClickBeforeTheFirstPaintHitsTheControl) {
+    SkinWindow window{kRow, 160, 30};
+    ASSERT_TRUE(window.Ready()) << window.Error();
+    NotifyRecorder recorder;
+    window.Manager().AddNotifier(&recorder);
+    Click(window.Window(), 130, 10);
+    ASSERT_FALSE(recorder.records.empty());
+    EXPECT_EQ(recorder.records.back().type, L"click");
+    EXPECT_EQ(recorder.records.back().sender, L"btn");
+}

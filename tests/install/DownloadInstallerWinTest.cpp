@@ -64,24 +64,6 @@ private:
     int finals_ = 0;
 };
 
-// Puts program among the served files under name and returns the fault server's address
-// for it, with its digest in the path so the downloader checks it. The downloaders refuse
-// packages below 1 MiB, so the copy is padded at its end, which a program ignores.
-std::wstring Serve(const std::wstring& program, const std::wstring& name) {
-    const std::wstring served = PackageServerFile(name);
-    std::string bytes = ReadBytes(program);
-    EXPECT_FALSE(bytes.empty()) << "cannot read the program to serve";
-    if (bytes.size() < 1200000)
-        bytes.resize(1200000, '\0');
-    WriteBytes(served, bytes);
-    const std::string md5 = GetFileMd5(served);
-    return FaultServerUrl(L"/" + std::wstring(md5.begin(), md5.end()) + L"/" + name);
-}
-
-std::wstring SamplePackageUrl() {
-    return Serve(ExecutableFolder() + L"\\lumivane-package.exe", L"lumivane-package.exe");
-}
-
 bool InstallSamplePackage(const std::wstring& installDir) {
     EventRecorder recorder;
     CInstaller installer(recorder.Callback(), Quoted(ExecutableFolder() + L"\\lumivane-package.exe"),
@@ -278,8 +260,8 @@ TEST(PipelineTest, FailingPackageReportsAndIsRemoved) {
     ASSERT_TRUE(::CreateDirectoryW(installDir.c_str(), nullptr));
     WriteBytes(installDir + L"\\__Package_Lumivane.script", "out:Error=disk full\\n\n");
     LogCapture capture;
-    const auto events =
-        RunPipeline(Serve(ExecutableFolder() + L"\\fake_child.exe", L"fake_child.exe"), L"", installDir);
+    const auto events = RunPipeline(ServeProgram(ExecutableFolder() + L"\\fake_child.exe", L"fake_child.exe"),
+                                    L"", installDir);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().code, IST_CODE_FAIL);
     EXPECT_EQ(events.back().value, 1000.0);

@@ -80,7 +80,7 @@ TEST(InstallerRunnerTest, FailureLines) {
         L"\"out:Encode=UTF8\\n\" sleep:150 \"out:Error=\\xe7\\xa3\\x81\\xe7\\x9b\\x98 full\\r\\n\""));
     ASSERT_EQ(CodesOf(error), (std::vector<int32_t>{2001, 2002, 2004}));
     EXPECT_EQ(error[2].value, 1000.0);
-    EXPECT_EQ(error[2].text, L"磁盘 full\r");
+    EXPECT_EQ(error[2].text, L"磁盘 full");
 }
 
 TEST(InstallerRunnerTest, UnstartablePackageFailsWithValueTwo) {
@@ -183,11 +183,11 @@ TEST(SamplePackageRunnerTest, InstallsAndReportsItsPaths) {
     EXPECT_EQ(events.back().value, 0.0);
     EXPECT_GE(recorder.With(2002).size(), 3u);
     ASSERT_EQ(recorder.With(3000).size(), 1u);
-    EXPECT_EQ(recorder.With(3000)[0].text, installDir + L"\r");
+    EXPECT_EQ(recorder.With(3000)[0].text, installDir);
     ASSERT_EQ(recorder.With(3001).size(), 1u);
-    EXPECT_EQ(recorder.With(3001)[0].text, installDir + L"\\lumivane.exe\r");
+    EXPECT_EQ(recorder.With(3001)[0].text, installDir + L"\\lumivane.exe");
     ASSERT_EQ(recorder.With(3003).size(), 1u);
-    EXPECT_EQ(recorder.With(3003)[0].text, installDir + L"\\uninst.ep\r");
+    EXPECT_EQ(recorder.With(3003)[0].text, installDir + L"\\uninst.ep");
     ASSERT_EQ(recorder.With(3005).size(), 1u);
     EXPECT_EQ(recorder.With(3005)[0].value, 2.0);
     for (const wchar_t* file : {L"lumivane.exe", L"uninst.ep", L"set.ini", L"config.ini"}) {

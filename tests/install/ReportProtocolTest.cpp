@@ -35,7 +35,11 @@ TEST(InstallerReportTest, LinesToEventsAndResults) {
         {L"Progress=abc\n", {L"2002 0 []"}, kReportNoFinalLine},
         {L"Progress=nan\n", {L"2002 0 []"}, kReportNoFinalLine},
         {L" Progress=0.5\nprogress=0.5\n", {}, kReportNoFinalLine},
-        {L"InstPath=C:\\App\r\n", {L"3000 0 [C:\\App\r]"}, kReportNoFinalLine},
+        // A CR ending the line is the line end of a Windows program, not part of the path; a CR
+        // inside a value stays.
+        {L"InstPath=C:\\App\r\n", {L"3000 0 [C:\\App]"}, kReportNoFinalLine},
+        {L"InstPath=C:\\App\r", {L"3000 0 [C:\\App]"}, kReportNoFinalLine},
+        {L"InstPath=C:\\A\rpp\r\r\n", {L"3000 0 [C:\\A\rpp\r]"}, kReportNoFinalLine},
         {L"InstPath=", {L"3000 0 []"}, kReportNoFinalLine},
         {L"State=Success\r\n", {L"2003 0 []"}, kReportSuccess},
         {L"State=  Success \t\r\n", {L"2003 0 []"}, kReportSuccess},
@@ -106,7 +110,7 @@ TEST(InstallerReportTest, LongValuesAreCut) {
 TEST(UninstallerReportTest, LinesToEventsAndResults) {
     const Case cases[] = {
         {L"Progress=0.5\r\n", {L"5002 0.5 []"}, kReportNoFinalLine},
-        {L"Error=lumivane.exe is running\r\n", {L"5005 0 [lumivane.exe is running\r]"}, kReportFailure},
+        {L"Error=lumivane.exe is running\r\n", {L"5005 0 [lumivane.exe is running]"}, kReportFailure},
         {L"State=Success\r\n", {L"5003 0 []"}, kReportSuccess},
         {L"State=Fail", {L"5005 0 [安装包卸载失败]"}, kReportFailure},
         {L"State=Done", {}, kReportNoFinalLine},

@@ -92,7 +92,7 @@ TEST(UnInstallerRunnerTest, LastWordsOfAQuickChildAreRead) {
     const auto events = RunUninstaller(
         ScriptedUninstaller(folder, "out:Error=lumivane.exe is running\\r\\n\nexit:1\n"), L"C:\\old");
     ASSERT_EQ(CodesOf(events), (std::vector<int32_t>{5002, 5005}));
-    EXPECT_EQ(events[1].text, L"lumivane.exe is running\r");
+    EXPECT_EQ(events[1].text, L"lumivane.exe is running");
 }
 
 TEST(UnInstallerRunnerTest, StateFail) {

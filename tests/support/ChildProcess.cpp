@@ -1,5 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
+#include <algorithm>
+
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
 
@@ -47,9 +49,36 @@ std::string ReadNarrowString(HANDLE process, ULONG_PTR address) {
     return std::string(buffer, strnlen(buffer, read));
 }
 
+// How often a child's windows are looked for while it runs.
+constexpr DWORD kWindowLookMs = 200;
+
+struct WindowToClose {
+    DWORD processId;
+    const std::wstring* className;
+};
+
+BOOL CALLBACK CloseIfMatching(HWND window, LPARAM context) {
+    const auto* wanted = reinterpret_cast<const WindowToClose*>(context);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[128] = {};
+    if (owner == wanted->processId && ::IsWindowVisible(window) && ::GetClassNameW(window, name, 128) &&
+        *wanted->className == name)
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+void CloseChildWindows(DWORD processId, const std::wstring& className) {
+    if (className.empty())
+        return;
+    WindowToClose wanted{processId, &className};
+    ::EnumWindows(&CloseIfMatching, reinterpret_cast<LPARAM>(&wanted));
+}
+
 // Pumps debug events until the child exits; lines it writes to the debug channel are kept.
-void DebugUntilExit(const PROCESS_INFORMATION& process, DWORD timeoutMs, ChildResult& result) {
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+void DebugUntilExit(const PROCESS_INFORMATION& process, const ChildOptions& options, ChildResult& result) {
+    const ULONGLONG deadline = ::GetTickCount64() + options.timeoutMs;
+    ULONGLONG nextLook = ::GetTickCount64() + kWindowLookMs;
     bool initialBreakpointSeen = false;
     while (true) {
         DEBUG_EVENT event{};
@@ -58,7 +87,12 @@ void DebugUntilExit(const PROCESS_INFORMATION& process, DWORD timeoutMs, ChildRe
             result.timedOut = true;
             ::TerminateProcess(process.hProcess, 0xDEAD);
         }
-        if (!::WaitForDebugEvent(&event, result.timedOut ? 1000 : static_cast<DWORD>(deadline - now))) {
+        if (!result.timedOut && now >= nextLook) {
+            CloseChildWindows(process.dwProcessId, options.closeWindowClass);
+            nextLook = now + kWindowLookMs;
+        }
+        const DWORD wait = result.timedOut ? 1000 : static_cast<DWORD>(std::min(deadline, nextLook) - now);
+        if (!::WaitForDebugEvent(&event, wait)) {
             if (result.timedOut)
                 return;
             continue;
@@ -133,13 +167,22 @@ ChildResult RunChild(const std::wstring& application, const std::wstring& comman
         return result;
     }
     result.started = true;
+    if (options.onStart)
+        options.onStart(process.dwProcessId);
     Utils::UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
     if (options.captureDebugOutput) {
-        DebugUntilExit(process, options.timeoutMs, result);
-    } else if (::WaitForSingleObject(process.hProcess, options.timeoutMs) == WAIT_TIMEOUT) {
-        result.timedOut = true;
-        ::TerminateProcess(process.hProcess, 0xDEAD);
-        ::WaitForSingleObject(process.hProcess, INFINITE);
+        DebugUntilExit(process, options, result);
+    } else {
+        const ULONGLONG deadline = ::GetTickCount64() + options.timeoutMs;
+        while (::WaitForSingleObject(process.hProcess, kWindowLookMs) == WAIT_TIMEOUT) {
+            if (::GetTickCount64() >= deadline) {
+                result.timedOut = true;
+                ::TerminateProcess(process.hProcess, 0xDEAD);
+                ::WaitForSingleObject(process.hProcess, INFINITE);
+                break;
+            }
+            CloseChildWindows(process.dwProcessId, options.closeWindowClass);
+        }
     }
     if (!options.captureDebugOutput || result.timedOut) {
         ::GetExitCodeProcess(process.hProcess, &result.exitCode);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,12 @@ struct ChildOptions {
     std::vector<std::wstring> extraEnvironment;  // "NAME=value", added to ours
     bool captureDebugOutput = true;
     DWORD timeoutMs = 60000;  // a child still running then is killed and the result says so
+    // When set, a visible top-level window of this class in the child is asked to close
+    // (WM_CLOSE, as the system's close does) once it is up: for programs that show a window
+    // and run until the user closes it.
+    std::wstring closeWindowClass;
+    // Called with the child's process id once it has been created.
+    std::function<void(DWORD processId)> onStart;
 };
 
 struct ChildResult {

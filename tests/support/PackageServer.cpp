@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "download/Md5.h"
+#include "tests/support/TempFolder.h"
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
 
@@ -237,4 +239,19 @@ void ClearFaultServerLog() {
                                            TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)
         file.release();
+}
+
+std::wstring ServeProgram(const std::wstring& program, const std::wstring& name) {
+    const std::wstring served = PackageServerFile(name);
+    std::string bytes = ReadBytes(program);
+    EXPECT_FALSE(bytes.empty()) << "cannot read the program to serve";
+    if (bytes.size() < 1200000)
+        bytes.resize(1200000, '\0');
+    WriteBytes(served, bytes);
+    const std::string md5 = GetFileMd5(served);
+    return FaultServerUrl(L"/" + std::wstring(md5.begin(), md5.end()) + L"/" + name);
+}
+
+std::wstring SamplePackageUrl() {
+    return ServeProgram(ExecutableFolder() + L"\\lumivane-package.exe", L"lumivane-package.exe");
 }

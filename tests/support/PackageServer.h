@@ -33,6 +33,13 @@ std::wstring NginxHttpsUrl(const std::wstring& pathAndQuery);
 std::wstring TestAuthorityFile();
 std::wstring UnrelatedAuthorityFile();
 
+// Puts program among the served files under name and returns the fault server's address
+// for it, with its digest in the path so the downloader checks it. The downloaders refuse
+// packages below 1 MiB, so the copy is padded at its end, which a program ignores.
+std::wstring ServeProgram(const std::wstring& program, const std::wstring& name);
+// The NSIS sample package beside the test executable, served that way.
+std::wstring SamplePackageUrl();
+
 // Windows path (Z:\...) of a served file, to compare with what a downloader wrote.
 std::wstring PackageServerFile(const std::wstring& name);
 // The served file's bytes; empty when it cannot be read.

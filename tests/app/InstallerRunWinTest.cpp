@@ -1,0 +1,143 @@
+// The shipping program as a user runs it: LumivaneSetup.exe started with a download address,
+// "立即安装" clicked on its window, the sample package downloaded from the package server and
+// installed into the default folder, the finish page closed. Clicks are posted to the
+// window from another thread of this test, at the places the skin lays the buttons out.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/InstallerSettings.h"
+#include "duilib/SkinManagerUI.h"
+#include "install/DownloadInstaller.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PackageServer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/ui/InstallTestSupport.h"
+#include "ui/InstallChecks.h"
+#include "ui/MainWnd.h"
+#include "utils/Registry.h"
+#include "utils/TextConversion.h"
+
+namespace {
+
+struct FindContext {
+    DWORD processId;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchMainWindow(HWND window, LPARAM context) {
+    auto* find = reinterpret_cast<FindContext*>(context);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[32] = {};
+    ::GetClassNameW(window, name, 32);
+    if (owner == find->processId && std::wstring(name) == L"MainWnd" && ::IsWindowVisible(window)) {
+        find->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Centres of the buttons as the main window lays them out, from a window of our own built
+// from the same embedded skin.
+struct ButtonCentres {
+    POINT install{};
+    POINT close{};
+};
+
+ButtonCentres MeasureButtons() {
+    DuiLib::CSkinManagerUI::SetResourceModule(::GetModuleHandleW(nullptr));
+    DuiLib::CSkinManagerUI::SetArchiveFormat7z(true);
+    ButtonCentres centres;
+    ScopedInstallerValues noEarlierInstallation;
+    InstallerSettings settings;
+    CMainWnd window(settings);
+    if (!window.Create(nullptr, L"measure", WS_POPUP, 0))
+        return centres;
+    window.GetManager().UpdateLayout();
+    auto centre = [&](const wchar_t* name) {
+        const DuiLib::UiRect& pos = window.GetManager().FindControl(std::wstring_view(name))->GetPos();
+        return POINT{(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
+    };
+    centres.install = centre(L"defaultInstallBtn");
+    centres.close = centre(L"closebtn");
+    ::DestroyWindow(window.GetHWND());
+    return centres;
+}
+
+void Click(HWND window, POINT at) {
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    ::PostMessageW(window, WM_MOUSEMOVE, 0, where);
+    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    ::PostMessageW(window, WM_LBUTTONUP, 0, where);
+}
+
+// Where a one-click install goes on this system with no earlier installation.
+std::wstring DefaultInstallFolder() {
+    bool userIsAdmin = false;
+    bool processIsAdmin = false;
+    return InstallChecks::GetDefaultInstallDir(InstallChecks::SavedInstallation{}, userIsAdmin,
+                                               processIsAdmin);
+}
+
+TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
+    const ButtonCentres buttons = MeasureButtons();
+    ASSERT_GT(buttons.install.x, 0);
+    ScopedInstallerValues registry;
+    const std::wstring folder = DefaultInstallFolder();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+
+    TempFolder copy;
+    const std::wstring installer = copy.Join(L"LumivaneSetup.exe");
+    ASSERT_TRUE(::CopyFileW((ExecutableFolder() + L"\\LumivaneSetup.exe").c_str(), installer.c_str(), FALSE));
+    const std::wstring url = SamplePackageUrl();
+
+    // The user's side: wait for the window, press "立即安装", wait for the records of the
+    // finish, close the window.
+    std::atomic<DWORD> processId{0};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> stop{false};
+    std::thread user([&] {
+        HWND window = nullptr;
+        while (!stop && !window) {
+            ::Sleep(100);
+            FindContext find{processId};
+            if (find.processId)
+                ::EnumWindows(&MatchMainWindow, reinterpret_cast<LPARAM>(&find));
+            window = find.found;
+        }
+        ::Sleep(500);  // as long as a user takes to find the button
+        Click(window, buttons.install);
+        while (!stop && ScopedInstallerValues::Text(Utils::kInstallPathValue) != folder)
+            ::Sleep(200);
+        finished = !stop;
+        Click(window, buttons.close);
+    });
+    ChildOptions options;
+    options.timeoutMs = 180000;
+    options.onStart = [&](DWORD id) { processId = id; };
+    const ChildResult run =
+        RunChild(installer, Quoted(installer) + L" \"-downloadurl=" + url + L"\"", options);
+    stop = true;
+    user.join();
+
+    std::string log;
+    for (const std::wstring& line : run.debugLines)
+        log += Utils::ToNarrow(line, Utils::kCodePageUtf8);
+    EXPECT_TRUE(finished) << "the installation did not finish; the installer logged:\n" << log;
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.ExitCode(), 0);
+    EXPECT_TRUE(FileExists(folder + L"\\lumivane.exe"));
+    EXPECT_TRUE(FileExists(folder + L"\\set.ini"));
+    EXPECT_FALSE(FileExists(CDownloadInstaller::PackagePathFor(folder)));
+    EXPECT_FALSE(run.LineWith(L"INSTALL_SUCCESS").empty());
+    std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+// The installer's main window built from the embedded skin, driven the way a user drives it:
+// mouse clicks posted at the controls' centres, close requests, and the dialogs it opens
+// answered by clicks too. The pipeline's events are either posted by hand (to see exactly
+// how the window reacts) or come from a real installation served by the package servers.
+//
+// The dialogs run their own modal loops inside the window's handlers, so the test answers
+// them from a thread timer: every dispatching loop of this thread, the dialogs' included,
+// calls it.
+#include "ui/MainWnd.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "duilib/LabelUI.h"
+#include "duilib/OptionUI.h"
+#include "duilib/ProgressUI.h"
+#include "duilib/SkinManagerUI.h"
+#include "duilib/TabLayoutUI.h"
+#include "tests/duilib/SkinWinTestSupport.h"
+#include "tests/support/PackageServer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/ui/InstallTestSupport.h"
+#include "ui/MessageBoxWnd.h"
+#include "utils/Registry.h"
+#include "utils/TextConversion.h"
+
+using namespace DuiLib;
+using namespace std::chrono_literals;
+
+namespace {
+
+void UseEmbeddedSkin() {
+    CSkinManagerUI::SetResourceModule(::GetModuleHandleW(nullptr));
+    CSkinManagerUI::SetArchiveFormat7z(true);
+}
+
+// A real click at the control's centre: move, button down, button up.
+void PostClick(CWindowWnd& window, CSkinManagerUI& manager, const wchar_t* name) {
+    manager.UpdateLayout();
+    CControlUI* control = manager.FindControl(std::wstring_view(name));
+    ASSERT_NE(control, nullptr) << "no control " << Utils::ToNarrow(name);
+    const UiRect& pos = control->GetPos();
+    const LPARAM at = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    ::PostMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(window.GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(window.GetHWND(), WM_LBUTTONUP, 0, at);
+}
+
+// A dialog the window showed: its class (the skin's name), its texts, and what answered it.
+struct SeenDialog {
+    std::wstring className;
+    std::wstring caption;
+    std::wstring text;
+};
+
+// Answers the window's dialogs, in order, by clicking the named button of each.
+class DialogAnswerer {
+public:
+    DialogAnswerer() {
+        current_ = this;
+        timer_ = ::SetTimer(nullptr, 0, 50, &DialogAnswerer::Tick);
+    }
+    ~DialogAnswerer() {
+        ::KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+    // The next dialog of class className is ended by a click on button.
+    void Expect(const std::wstring& className, const wchar_t* button) {
+        answers_.push_back({className, button});
+    }
+    const std::vector<SeenDialog>& Seen() const { return seen_; }
+    bool AllAnswered() const { return answers_.empty() && (!answering_ || !::IsWindow(answering_)); }
+
+private:
+    struct Answer {
+        std::wstring className;
+        const wchar_t* button;
+    };
+
+    static BOOL CALLBACK Visit(HWND window, LPARAM context) {
+        auto* self = reinterpret_cast<DialogAnswerer*>(context);
+        auto* object = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        auto* dialog = dynamic_cast<CMessageBoxWnd*>(object);
+        if (!dialog || !::IsWindowVisible(window))
+            return TRUE;
+        if (self->answering_ == window)
+            return FALSE;  // still closing
+        wchar_t name[64] = {};
+        ::GetClassNameW(window, name, 64);
+        SeenDialog seen{name, {}, {}};
+        if (dialog->GetCaptionLabel())
+            seen.caption = dialog->GetCaptionLabel()->GetText();
+        if (dialog->GetTextLabel())
+            seen.text = dialog->GetTextLabel()->GetText();
+        self->seen_.push_back(seen);
+        if (self->answers_.empty() || self->answers_.front().className != name) {
+            ADD_FAILURE() << "unexpected dialog " << Utils::ToNarrow(name);
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        } else {
+            PostClick(*dialog, dialog->GetManager(), self->answers_.front().button);
+            self->answers_.pop_front();
+        }
+        self->answering_ = window;
+        return FALSE;
+    }
+
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        DialogAnswerer* self = current_;
+        if (!self)
+            return;
+        if (self->answering_ && !::IsWindow(self->answering_))
+            self->answering_ = nullptr;
+        ::EnumThreadWindows(::GetCurrentThreadId(), &DialogAnswerer::Visit, reinterpret_cast<LPARAM>(self));
+    }
+
+    static inline DialogAnswerer* current_ = nullptr;
+    UINT_PTR timer_ = 0;
+    std::deque<Answer> answers_;
+    std::vector<SeenDialog> seen_;
+    HWND answering_ = nullptr;
+};
+
+// The window as the installer creates it, with settings of the test's own.
+class MainWindow {
+public:
+    explicit MainWindow(InstallerSettings settings = {})
+        : settings_(std::move(settings)), window_(settings_) {
+        window_.SetShellOpener([this](const std::wstring& file, const std::wstring&, int show) {
+            opened.push_back(file);
+            openedShow.push_back(show);
+        });
+    }
+    ~MainWindow() {
+        if (::IsWindow(window_.GetHWND()))
+            ::DestroyWindow(window_.GetHWND());
+    }
+
+    bool Create() { return window_.Create(nullptr, CMainWnd::kProductDisplayName, 0x10CF0000, 0) != nullptr; }
+    CMainWnd& Window() { return window_; }
+    HWND Handle() { return window_.GetHWND(); }
+    bool Exists() { return ::IsWindow(window_.GetHWND()) != FALSE; }
+    CSkinManagerUI& Manager() { return window_.GetManager(); }
+    template <typename T>
+    T* Find(const wchar_t* name) {
+        return dynamic_cast<T*>(Manager().FindControl(std::wstring_view(name)));
+    }
+    void Click(const wchar_t* name) { PostClick(window_, Manager(), name); }
+    void Post(int32_t code, double value = 0.0, const std::wstring& text = L"") {
+        ::PostMessageW(Handle(), WM_INSTALL_EVENT, 0,
+                       reinterpret_cast<LPARAM>(new InstallEvent{code, value, text}));
+    }
+    int Page() { return window_.CurrentPage(); }
+    std::wstring Background() {
+        CControlUI* root = Find<CControlUI>(L"winCtn");
+        return root ? root->GetBkImage() : L"";
+    }
+    std::wstring ProgressText() { return Find<CLabelUI>(L"progressLb")->GetText(); }
+    int ProgressValue() { return Find<CProgressUI>(L"installPrg")->GetValue(); }
+    // Lets the window handle what was posted so far.
+    void Settle() {
+        SkinTest::PumpUntil([] { return false; }, 300ms);
+    }
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+        return SkinTest::PumpUntil(done, limit);
+    }
+
+    std::vector<std::wstring> opened;
+    std::vector<int> openedShow;
+
+private:
+    InstallerSettings settings_;
+    CMainWnd window_;
+};
+
+class MainWndTest : public ::testing::Test {
+protected:
+    void SetUp() override { UseEmbeddedSkin(); }
+    ScopedInstallerValues registry_;
+};
+
+TEST_F(MainWndTest, PagesCarryTheirBackgroundAndTitleButtons) {
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    EXPECT_EQ(main.Page(), CMainWnd::kStartPage);
+    const LONG_PTR style = ::GetWindowLongPtrW(main.Handle(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_CAPTION | WS_MAXIMIZEBOX), 0);
+    EXPECT_EQ(style & (WS_CLIPCHILDREN | WS_CLIPSIBLINGS), WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    RECT client{};
+    ::GetClientRect(main.Handle(), &client);
+    EXPECT_EQ(client.right, 600);
+    EXPECT_EQ(client.bottom, 400);
+
+    // The product name is set and its labels fit it.
+    for (const wchar_t* name : {L"bTitleLbl1", L"bTitleLbl2"}) {
+        auto* title = main.Find<CLabelUI>(name);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetText(), L"Vanelume");
+        EXPECT_GT(title->GetFixedWidth(), 100);
+        EXPECT_LT(title->GetFixedWidth(), 300);
+    }
+
+    main.Click(L"customeBtn");
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kCustomPage; }));
+    EXPECT_EQ(main.Background(), L"res\\mainWnd\\bg2.png");
+    EXPECT_TRUE(main.Find<CControlUI>(L"backBtn")->IsVisible());
+    EXPECT_EQ(main.Manager().GetFocus(), main.Find<CControlUI>(L"customeInstallBtn"));
+
+    main.Click(L"backBtn");
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kStartPage; }));
+    EXPECT_EQ(main.Background(), L"res\\mainWnd\\bg1.png");
+    EXPECT_FALSE(main.Find<CControlUI>(L"backBtn")->IsVisible());
+
+    // The progress page hides the title buttons and refuses a close from the system.
+    auto* pages = main.Find<CTabLayoutUI>(L"mainTabLt");
+    pages->SelectItem(CMainWnd::kProgressPage);
+    EXPECT_EQ(main.Background(), L"res\\mainWnd\\bg3.png");
+    EXPECT_FALSE(main.Find<CControlUI>(L"titleGrpCtn")->IsVisible());
+    ::PostMessageW(main.Handle(), WM_CLOSE, 0, 0);
+    ::PostMessageW(main.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    main.Settle();
+    EXPECT_TRUE(main.Exists());
+
+    pages->SelectItem(CMainWnd::kFinishPage);
+    EXPECT_EQ(main.Background(), L"res\\mainWnd\\bg4.png");
+    EXPECT_TRUE(main.Find<CControlUI>(L"titleGrpCtn")->IsVisible());
+    EXPECT_EQ(main.Find<CTabLayoutUI>(L"titleTabLt")->GetCurSel(), 2);
+    // On the finish page the close button closes without a question.
+    main.Click(L"closebtn");
+    EXPECT_TRUE(main.WaitFor([&] { return !main.Exists(); }));
+}
+
+TEST_F(MainWndTest, CloseButtonAsksBeforeLeaving) {
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    DialogAnswerer answers;
+    answers.Expect(L"ExitTipWnd", L"cancelBtn");  // "否"
+    main.Click(L"closebtn");
+    ASSERT_TRUE(main.WaitFor([&] { return answers.Seen().size() == 1 && answers.AllAnswered(); }));
+    answers.Expect(L"ExitTipWnd", L"closebtn");
+    main.Click(L"closebtn");
+    ASSERT_TRUE(main.WaitFor([&] { return answers.Seen().size() == 2 && answers.AllAnswered(); }));
+    main.Settle();
+    EXPECT_TRUE(main.Exists());
+
+    answers.Expect(L"ExitTipWnd", L"okBtn");  // "是"
+    main.Click(L"closebtn");
+    EXPECT_TRUE(main.WaitFor([&] { return !main.Exists(); }));
+    EXPECT_EQ(answers.Seen().size(), 3u);
+}
+
+TEST_F(MainWndTest, TermsLinkOpensTheTermsAndKeepsTheAcceptance) {
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    auto* accepted = main.Find<COptionUI>(L"treatyCb");
+    auto* link = main.Find<COptionUI>(L"treatyBtn");
+    // The row is hidden in this skin; a skin that shows it gets the same behaviour.
+    link->GetParent()->SetVisible(true);
+    main.Click(L"treatyBtn");
+    ASSERT_TRUE(main.WaitFor([&] { return !main.opened.empty(); }));
+    EXPECT_EQ(main.opened, std::vector<std::wstring>{CMainWnd::kTermsAddress});
+    EXPECT_EQ(main.openedShow, std::vector<int>{SW_SHOWMAXIMIZED});
+    EXPECT_TRUE(accepted->IsSelected());
+    EXPECT_TRUE(link->IsSelected());
+
+    // Without the acceptance the custom page is closed and the install button only hints.
+    accepted->Selected(false);
+    EXPECT_FALSE(link->IsSelected());
+    EXPECT_FALSE(main.Find<CControlUI>(L"customeBtn")->IsEnabled());
+    main.Click(L"defaultInstallBtn");
+    ASSERT_TRUE(main.WaitFor([&] { return main.Find<CControlUI>(L"tipLbl")->IsVisible(); }));
+    EXPECT_EQ(main.Page(), CMainWnd::kStartPage);
+    accepted->Selected(true);
+    EXPECT_TRUE(main.Find<CControlUI>(L"customeBtn")->IsEnabled());
+    EXPECT_FALSE(main.Find<CControlUI>(L"tipLbl")->IsVisible());
+}
+
+TEST_F(MainWndTest, PickedFolderGetsTheProductFolder) {
+    MainWindow main;
+    std::optional<std::wstring> pick = L"D:\\Apps";
+    main.Window().SetFolderPicker([&](HWND) { return pick; });
+    ASSERT_TRUE(main.Create());
+    auto* edit = main.Find<CControlUI>(L"installDirEdit");
+    EXPECT_FALSE(edit->GetText().empty()) << "the default folder is proposed";
+    main.Find<CTabLayoutUI>(L"mainTabLt")->SelectItem(CMainWnd::kCustomPage);
+    main.Click(L"chDirBtn");
+    ASSERT_TRUE(main.WaitFor([&] { return edit->GetText() == L"D:\\Apps\\Lumivane"; }));
+    for (std::optional<std::wstring> cancelled :
+         {std::optional<std::wstring>(), std::optional<std::wstring>(L"")}) {
+        pick = cancelled;
+        main.Click(L"chDirBtn");
+        main.Settle();
+        EXPECT_EQ(edit->GetText(), L"D:\\Apps\\Lumivane");
+    }
+}
+
+TEST_F(MainWndTest, ProgressFollowsDownloadAndInstallationEvents) {
+    InstallerSettings settings;
+    settings.DownloadScale = 0.7;
+    MainWindow main(settings);
+    ASSERT_TRUE(main.Create());
+    main.Find<CTabLayoutUI>(L"mainTabLt")->SelectItem(CMainWnd::kProgressPage);
+
+    main.Post(DL_CODE_START);
+    main.Post(DL_CODE_PROGRESS, 0.5);
+    main.Settle();
+    EXPECT_EQ(main.ProgressText(), L"正在安装中:35%，请稍候...");
+    EXPECT_EQ(main.ProgressValue(), 35);
+
+    std::vector<int> shown;
+    for (int i = 0; i < 7; ++i) {
+        main.Post(IST_CODE_PROGRESS, 0.0);
+        main.Settle();
+        shown.push_back(main.ProgressValue());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{74, 78, 83, 88, 92, 97, 98}));
+    EXPECT_EQ(main.ProgressText(), L"正在安装中:98%，请稍候...");
+
+    // Codes the window does not know, a null record and reports it only stores change nothing.
+    ::PostMessageW(main.Handle(), WM_INSTALL_EVENT, 0, 0);
+    main.Post(4242, 1.0, L"x");
+    main.Post(DL_CODE_SUCCESS, 1.0);
+    main.Post(UNIST_CODE_PROGRESS, 0.3);
+    main.Post(RPT_STARTUP_STYLE, 2.0);
+    main.Post(RPT_TOP_SHOW_DETENTION, 0.0);
+    main.Post(RPT_FINISH_CLOSE_DETENTION, -5.0);
+    main.Settle();
+    EXPECT_EQ(main.ProgressValue(), 98);
+    EXPECT_EQ(main.Page(), CMainWnd::kProgressPage);
+    EXPECT_EQ(main.Window().GetStartupStyle(), 2);
+    EXPECT_EQ(main.Window().GetTopShowDelay(), 0u);
+    EXPECT_EQ(main.Window().GetFinishCloseDelay(), 0u);
+}
+
+TEST_F(MainWndTest, FailuresShowTheirDialogAndReturnToAStartPage) {
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    auto* pages = main.Find<CTabLayoutUI>(L"mainTabLt");
+    DialogAnswerer answers;
+
+    // A failed installation with no text of its own; the bar went past 69, so it restarts.
+    pages->SelectItem(CMainWnd::kProgressPage);
+    main.Find<CProgressUI>(L"installPrg")->SetValue(80);
+    answers.Expect(L"MessageBox2Wnd", L"closebtn");
+    main.Post(IST_CODE_FAIL, 0.0, L"");
+    ASSERT_TRUE(main.WaitFor([&] { return answers.AllAnswered() && main.Page() == CMainWnd::kStartPage; }));
+    EXPECT_EQ(answers.Seen().back().text, L"安装失败");
+    EXPECT_EQ(answers.Seen().back().caption, L"温馨提示");
+    EXPECT_EQ(main.ProgressValue(), 0);
+    EXPECT_EQ(main.ProgressText(), L"正在安装中:0%，请稍候...");
+
+    // Below 70 the bar stays; the package's own text is shown.
+    pages->SelectItem(CMainWnd::kProgressPage);
+    main.Find<CProgressUI>(L"installPrg")->SetValue(60);
+    answers.Expect(L"MessageBox2Wnd", L"closebtn");
+    main.Post(IST_CODE_FAIL, 1000.0, L"磁盘已满");
+    ASSERT_TRUE(main.WaitFor([&] { return answers.AllAnswered() && main.Page() == CMainWnd::kStartPage; }));
+    EXPECT_EQ(answers.Seen().back().text, L"磁盘已满");
+    EXPECT_EQ(main.ProgressValue(), 60);
+
+    // A failed download: "稍后再试" returns to the start page; nothing was installed before,
+    // so the window stays.
+    pages->SelectItem(CMainWnd::kProgressPage);
+    answers.Expect(L"NetworkTipWnd", L"cancelBtn");
+    main.Post(DL_CODE_FAIL, 28.0);
+    ASSERT_TRUE(main.WaitFor([&] { return answers.AllAnswered() && main.Page() == CMainWnd::kStartPage; }));
+
+    // The package's own message is just shown, the page stays.
+    pages->SelectItem(CMainWnd::kProgressPage);
+    answers.Expect(L"MessageBox1Wnd", L"closebtn");
+    main.Post(RPT_MESSAGE, 0.0, L"来自安装包");
+    ASSERT_TRUE(main.WaitFor([&] { return answers.AllAnswered(); }));
+    EXPECT_EQ(answers.Seen().back().caption, L"消息");
+    EXPECT_EQ(answers.Seen().back().text, L"来自安装包");
+    EXPECT_EQ(main.Page(), CMainWnd::kProgressPage);
+
+    // The old version could not be removed.
+    answers.Expect(L"MessageBox1Wnd", L"closebtn");
+    main.Post(UNIST_CODE_FAIL, 1.0, L"");
+    ASSERT_TRUE(main.WaitFor([&] { return answers.AllAnswered() && main.Page() == CMainWnd::kStartPage; }));
+    EXPECT_EQ(answers.Seen().back().text, L"安装程序检测到Vanelume\r\n正在运行，请退出程序后再安装");
+    main.Settle();
+    EXPECT_TRUE(main.Exists());
+}
+
+TEST_F(MainWndTest, FinishWritesTheRecordsAndStartsTheProgramOnRequest) {
+    TempFolder folder;
+    const std::wstring dir = folder.Join(L"Lumivane");
+    ASSERT_TRUE(::CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring program = dir + L"\\lumivane.exe";
+    WriteBytes(program, "MZ");
+    WriteBytes(dir + L"\\uninst.ep", "MZ");
+
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    main.Find<CTabLayoutUI>(L"mainTabLt")->SelectItem(CMainWnd::kProgressPage);
+    main.Post(IST_CODE_START);
+    main.Post(RPT_INST_PATH, 0.0, dir);
+    main.Post(RPT_EXE_PATH, 0.0, program);
+    main.Post(RPT_UNINST_EP, 0.0, dir + L"\\uninst.ep");
+    main.Post(RPT_START_URL, 0.0, L"a:/b");  // five characters: never opened
+    main.Post(RPT_STARTUP_STYLE, 2.0);
+    main.Post(INSTALL_SUCCESS, 0.0);
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kFinishPage; }));
+    EXPECT_EQ(main.ProgressValue(), 100);
+    EXPECT_EQ(ScopedInstallerValues::Text(Utils::kInstallPathValue), dir);
+    EXPECT_EQ(ScopedInstallerValues::Text(Utils::kUnInstallEpValue), dir + L"\\uninst.ep");
+    wchar_t appName[32] = {};
+    ::GetPrivateProfileStringW(L"Install", L"AppName", L"", appName, 32, (dir + L"\\set.ini").c_str());
+    EXPECT_STREQ(appName, L"Lumivane");
+    EXPECT_TRUE(main.opened.empty()) << "style 2 waits for the user";
+
+    main.Click(L"openProduceBtn");
+    ASSERT_TRUE(main.WaitFor([&] { return !main.Exists(); }));
+    EXPECT_EQ(main.opened, std::vector<std::wstring>{program});
+}
+
+TEST_F(MainWndTest, FinishWithStyleOneStartsTheAddressThenTheProgram) {
+    TempFolder folder;
+    const std::wstring program = folder.Join(L"lumivane.exe");
+    WriteBytes(program, "MZ");
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    main.Post(RPT_INST_PATH, 0.0, folder.Path());
+    main.Post(RPT_EXE_PATH, 0.0, program);
+    main.Post(RPT_START_URL, 0.0, L"https://www.vanelume.com/welcome");
+    main.Post(RPT_STARTUP_STYLE, 1.0);
+    main.Post(RPT_FINISH_CLOSE_DETENTION, 200.0);
+    main.Post(INSTALL_SUCCESS, 0.0);
+    ASSERT_TRUE(main.WaitFor([&] { return main.opened.size() == 2; }));
+    EXPECT_EQ(main.opened, (std::vector<std::wstring>{L"https://www.vanelume.com/welcome", program}));
+    // The close timer of the package ends the window by itself.
+    EXPECT_TRUE(main.WaitFor([&] { return !main.Exists(); }, 5s));
+}
+
+TEST_F(MainWndTest, AnUnusableFolderIsRefusedAndTheWindowStays) {
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    DialogAnswerer answers;
+    answers.Expect(L"MessageBox2Wnd", L"closebtn");
+    const std::wstring tooLong = L"C:\\" + std::wstring(270, L'a');
+    EXPECT_FALSE(main.Window().StartInstall(tooLong, true, true));
+    EXPECT_TRUE(answers.AllAnswered());
+    ASSERT_FALSE(answers.Seen().empty());
+    EXPECT_EQ(answers.Seen().back().text, L"无效路径");
+    EXPECT_EQ(main.Page(), CMainWnd::kStartPage);
+    EXPECT_TRUE(main.Find<CControlUI>(L"customeInstallBtn")->IsEnabled());
+}
+
+TEST_F(MainWndTest, EarlierInstallationIsOfferedForUpdate) {
+    TempFolder folder;
+    WriteBytes(folder.Join(L"uninst.ep"), "MZ");
+    Utils::WriteRegString(Utils::kInstallPathValue, folder.Path());
+
+    struct Case {
+        const wchar_t* button;
+        bool opensProgram;
+    };
+    for (const Case c : {Case{L"cancelBtn", true}, Case{L"closebtn", false}}) {
+        DialogAnswerer answers;
+        answers.Expect(L"InstalledPathTipWnd", c.button);
+        MainWindow main;
+        ASSERT_TRUE(main.Create());  // the question comes up while the window initialises
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_TRUE(main.Window().IsPreviousInstallFound());
+        // The saved folder is proposed, since its uninstall entry is there.
+        EXPECT_EQ(main.Find<CControlUI>(L"installDirEdit")->GetText(), folder.Path());
+        EXPECT_TRUE(main.WaitFor([&] { return !main.Exists(); })) << "both answers close the installer";
+        if (c.opensProgram)
+            EXPECT_EQ(main.opened, std::vector<std::wstring>{folder.Join(L"lumivane.exe")});
+        else
+            EXPECT_TRUE(main.opened.empty());
+    }
+}
+
+// The whole way through: a click on "立即安装" on the custom page, the sample package served
+// by the fault server, the package run, the finish page and its records.
+TEST_F(MainWndTest, CustomInstallRunsToTheFinishPage) {
+    TempFolder folder;
+    const std::wstring dir = folder.Join(L"Vanelume Test");
+    InstallerSettings settings;
+    settings.DownloadUrl = SamplePackageUrl();
+    settings.DownloadType = 1;
+    MainWindow main(settings);
+    ASSERT_TRUE(main.Create());
+    main.Click(L"customeBtn");
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kCustomPage; }));
+    main.Find<CControlUI>(L"installDirEdit")->SetText(dir);
+    main.Find<COptionUI>(L"createDSCb")->Selected(false);
+    main.Find<COptionUI>(L"createQSCb")->Selected(false);
+    main.Click(L"customeInstallBtn");
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kProgressPage; }));
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() != CMainWnd::kProgressPage; }, 180s));
+    ASSERT_EQ(main.Page(), CMainWnd::kFinishPage);
+    EXPECT_EQ(main.ProgressValue(), 100);
+    EXPECT_TRUE(FileExists(dir + L"\\lumivane.exe"));
+    // The window hears of the end first; the pipeline then removes the package.
+    EXPECT_TRUE(main.WaitFor([&] { return !FileExists(dir + L"\\__Package_Lumivane.exe"); }));
+    EXPECT_EQ(ScopedInstallerValues::Text(Utils::kInstallPathValue), dir);
+    EXPECT_EQ(main.Window().GetExePath(), dir + L"\\lumivane.exe");
+    EXPECT_TRUE(main.Find<CControlUI>(L"customeInstallBtn")->IsEnabled());
+    // Let the package's uninstaller entry go before the folder is removed.
+    main.Settle();
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "ui/InstallProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace InstallProgress {
+
+namespace {
+
+int TruncateToInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    constexpr double kLowest = std::numeric_limits<int>::min();
+    constexpr double kHighest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(value, kLowest, kHighest));
+}
+
+}  // namespace
+
+int DownloadPercent(double value, double downloadScale) {
+    return TruncateToInt(value * downloadScale * 100);
+}
+
+double NextInstallShare(double share, double value) {
+    share = std::min(share + 0.15, 0.95);
+    return value > share ? value : share;
+}
+
+int InstallPercent(double share, double downloadScale) {
+    return TruncateToInt(((1 - downloadScale) * share + downloadScale) * 100);
+}
+
+std::wstring_view ChooseProgressFormat(std::wstring_view skinFormat, double elapsedSeconds) {
+    if (!skinFormat.empty())
+        return skinFormat;
+    return elapsedSeconds <= kPatienceSeconds ? kPatientFormat : kVeryPatientFormat;
+}
+
+std::wstring FormatProgressText(std::wstring_view format, int percent) {
+    std::wstring text;
+    for (std::size_t at = 0; at < format.size(); ++at) {
+        const bool directive = format[at] == L'%' && at + 1 < format.size();
+        if (directive && format[at + 1] == L'%') {
+            text += L'%';
+            ++at;
+        } else if (directive && (format[at + 1] == L'd' || format[at + 1] == L'i')) {
+            text += std::to_wstring(percent);
+            ++at;
+        } else {
+            text += format[at];
+        }
+    }
+    if (text.size() >= kTextBufferChars)
+        text.resize(kTextBufferChars - 1);
+    return text;
+}
+
+}  // namespace InstallProgress

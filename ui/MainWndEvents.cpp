@@ -1,0 +1,234 @@
+// The main window's side of the pipeline's events: the progress text and bar, the failure
+// dialogs and the way back to a start page, the finish page with its records, timers and
+// the start of the installed program. UI thread only: events arrive as posted messages.
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "duilib/LabelUI.h"
+#include "duilib/OptionUI.h"
+#include "duilib/ProgressUI.h"
+#include "duilib/SkinManagerUI.h"
+#include "duilib/TabLayoutUI.h"
+#include "ui/InstallProgress.h"
+#include "ui/InstallationRecords.h"
+#include "ui/MainWnd.h"
+#include "ui/MessageBoxWnd.h"
+#include "utils/Log.h"
+#include "utils/TextConversion.h"
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr wchar_t kNetworkTipSkin[] = L"NetworkTipWnd.xml";
+constexpr wchar_t kFailureSkin[] = L"MessageBox2Wnd.xml";
+constexpr wchar_t kNoticeSkin[] = L"MessageBox1Wnd.xml";
+constexpr wchar_t kCaption[] = L"温馨提示";
+constexpr wchar_t kPackageMessageCaption[] = L"消息";
+constexpr wchar_t kInstallFailedText[] = L"安装失败";
+constexpr wchar_t kProgramRunningText[] = L"安装程序检测到Vanelume\r\n正在运行，请退出程序后再安装";
+constexpr wchar_t kFinishedBarImage[] = L"res\\mainWnd\\installPrg3.png";
+// The failure step resets a bar that had gone this far.
+constexpr int kResetAbovePercent = 69;
+// The installed program starts this long after the address was opened.
+constexpr DWORD kProgramStartDelayMs = 100;
+constexpr std::size_t kLongestIgnoredAddress = 5;
+
+// Reported delays are milliseconds for a system timer: negative, NaN or huge values become
+// the nearest unsigned number, never undefined behaviour.
+uint32_t ToDelay(double value) {
+    if (std::isnan(value) || value <= 0)
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<uint32_t>::max()))
+        return std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(value);
+}
+
+int32_t ToStyle(double value) {
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
+bool FileExists(const std::wstring& path) {
+    if (path.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Lets the window paint and take input for a moment, without letting a quit message slip.
+void DispatchMessagesFor(HWND window, DWORD milliseconds) {
+    const DWORD start = ::timeGetTime();
+    MSG message{};
+    while (::timeGetTime() - start < milliseconds && ::IsWindow(window)) {
+        if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - (::timeGetTime() - start),
+                                        QS_ALLINPUT);
+            continue;
+        }
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (!CSkinManagerUI::TranslateMessage(&message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+}
+
+}  // namespace
+
+void CMainWnd::OnInstallEvent(InstallEvent* received) {
+    const std::unique_ptr<InstallEvent> event(received);
+    if (!event)
+        return;
+    UTILS_LOG_LINE(L"%d %s %f [%s]", event->code, Utils::ToWide(InstallEventName(event->code)).c_str(),
+                   event->value, event->text.c_str());
+    switch (event->code) {
+        case DL_CODE_START:
+            stopwatch.Start();
+            break;
+        case DL_CODE_PROGRESS:
+            ShowProgress(InstallProgress::DownloadPercent(event->value, settings_.DownloadScale));
+            break;
+        case DL_CODE_FAIL:
+            OnDownloadFailed();
+            break;
+        case IST_CODE_START:
+            WriteInstallationRecords();
+            break;
+        case IST_CODE_PROGRESS:
+            installShare = InstallProgress::NextInstallShare(installShare, event->value);
+            ShowProgress(InstallProgress::InstallPercent(installShare, settings_.DownloadScale));
+            break;
+        case INSTALL_SUCCESS:
+            OnInstallFinished();
+            break;
+        case IST_CODE_FAIL:
+            OnInstallFailed(event->text);
+            break;
+        case RPT_INST_PATH:
+            installDir = event->text;
+            break;
+        case RPT_EXE_PATH:
+            exePath = event->text;
+            break;
+        case RPT_UNINST_EP:
+            uninstEpPath = event->text;
+            break;
+        case RPT_START_URL:
+            startUrl = event->text;
+            break;
+        case RPT_STARTUP_STYLE:
+            startupStyle = ToStyle(event->value);
+            break;
+        case RPT_TOP_SHOW_DETENTION:
+            topShowDelay = ToDelay(event->value);
+            break;
+        case RPT_FINISH_CLOSE_DETENTION:
+            finishCloseDelay = ToDelay(event->value);
+            break;
+        case RPT_MESSAGE:
+            ShowMessage(kNoticeSkin, kPackageMessageCaption, event->text);
+            break;
+        case UNIST_CODE_FAIL:
+        case UNIST_CODE_ERROR:
+            OnUninstallFailed();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWnd::ShowProgress(int percent) {
+    if (!progressLb)
+        return;
+    const std::wstring* skinFormat = progressLb->GetCustomAttribute(L"userdata");
+    const std::wstring_view format = InstallProgress::ChooseProgressFormat(
+        skinFormat ? std::wstring_view(*skinFormat) : std::wstring_view(), stopwatch.ElapsedSeconds());
+    progressLb->SetText(InstallProgress::FormatProgressText(format, percent));
+    if (installPrg)
+        installPrg->SetValue(percent);
+}
+
+void CMainWnd::OnDownloadFailed() {
+    const int answer = ShowMessageBox(GetHWND(), kNetworkTipSkin);
+    if (answer == kMessageBoxCancel) {  // "稍后再试"
+        if (previousInstallFound)
+            CloseWindow();
+    } else if (answer == kMessageBoxOk) {  // "重新安装"
+        if (startPage == kStartPage) {
+            StartInstall(GetDefaultInstallDir(), true, true);
+        } else if (startPage == kCustomPage) {
+            StartInstall(GetCustomInstallDir(), IsSelected(createDSCb), IsSelected(createQSCb));
+        }
+    }
+    // A restarted installation comes back to the progress page with its own "install".
+    SelectPage(startPage);
+}
+
+void CMainWnd::OnInstallFailed(const std::wstring& text) {
+    ShowMessage(kFailureSkin, kCaption, text.empty() ? std::wstring_view(kInstallFailedText) : text);
+    if (installPrg && installPrg->GetValue() > kResetAbovePercent) {
+        if (progressLb)
+            progressLb->SetText(InstallProgress::kResetText);
+        installPrg->SetValue(0);
+    }
+    SelectPage(kStartPage);
+}
+
+void CMainWnd::OnUninstallFailed() {
+    ShowMessage(kNoticeSkin, kCaption, kProgramRunningText);
+    SelectPage(startPage);
+    if (previousInstallFound)
+        CloseWindow();
+}
+
+void CMainWnd::OnInstallFinished() {
+    if (installPrg) {
+        installPrg->SetValue(100);
+        if (FileExists(CSkinManagerUI::GetResourceFolder() + kFinishedBarImage)) {
+            installPrg->SetForeImage(kFinishedBarImage);
+            installPrg->Invalidate();
+        }
+    }
+    if (softNameLbl) {
+        softNameLbl->SetText(kProductDisplayName);
+        softNameLbl->SetVisible(true);
+    }
+    SelectPage(kFinishPage);
+    SaveInstallationToRegistry();
+    WriteInstallationRecords();
+    if (startupStyle == 1)
+        LaunchProgram();
+    CControlUI* root = manager_.GetRoot();
+    if (topShowDelay != 0)
+        manager_.SetTimer(root, kTopShowTimer, topShowDelay);
+    if (finishCloseDelay != 0)
+        manager_.SetTimer(root, kFinishCloseTimer, finishCloseDelay);
+}
+
+void CMainWnd::SaveInstallationToRegistry() {
+    InstallationRecords::SaveInstallationToRegistry(installDir, uninstEpPath);
+}
+
+void CMainWnd::WriteInstallationRecords() {
+    InstallationRecords::WriteInstallationRecords(installDir);
+}
+
+void CMainWnd::LaunchProgram() {
+    if (startUrl.size() > kLongestIgnoredAddress)
+        shellOpener_(startUrl, L"", SW_SHOWMAXIMIZED);
+    if (!FileExists(exePath))
+        return;
+    DispatchMessagesFor(GetHWND(), kProgramStartDelayMs);
+    shellOpener_(exePath, L"", SW_SHOWNORMAL);
+}

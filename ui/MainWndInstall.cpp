@@ -1,0 +1,137 @@
+// The main window around the start of an installation: the earlier installation found at
+// start-up, the folders it proposes, and the checks that must pass before the pipeline
+// gets its parameters. The decisions live in InstallChecks; this file shows their dialogs.
+#include <windows.h>
+
+#include <objbase.h>
+
+#include "duilib/ControlUI.h"
+#include "duilib/SkinManagerUI.h"
+#include "ui/InstallChecks.h"
+#include "ui/LanguageSelection.h"
+#include "ui/MainWnd.h"
+#include "ui/MessageBoxWnd.h"
+#include "utils/HardDiskManager.h"
+#include "utils/Log.h"
+#include "utils/NetworkCheck.h"
+
+using namespace DuiLib;
+
+void CMainWnd::DetectPreviousInstallation() {
+    const InstallChecks::SavedInstallation saved = InstallChecks::ReadSavedInstallation();
+    savedInstallPath = saved.installPath;
+    savedUninstEp = saved.uninstEp;
+    previousInstallFound = InstallChecks::IsPreviousInstallation(savedInstallPath);
+    const std::wstring defaultDir = GetDefaultInstallDir();
+    if (installDirEdit)
+        installDirEdit->SetText(defaultDir);
+    UTILS_LOG_LINE(L"saved InstallPath=[%s] UnInstallEp=[%s] found=%d default=[%s]", savedInstallPath.c_str(),
+                   savedUninstEp.c_str(), previousInstallFound ? 1 : 0, defaultDir.c_str());
+}
+
+void CMainWnd::RunExistingInstallationStep() {
+    LanguageOfInstalledProduct(savedInstallPath);
+    manager_.NeedUpdate();
+    using InstallChecks::ExistingInstallStep;
+    switch (InstallChecks::CheckExistingInstallation(previousInstallFound, settings_.installNew)) {
+        case ExistingInstallStep::Nothing:
+            return;
+        case ExistingInstallStep::ShowRunningAndClose: {
+            const InstallChecks::MessageText& message = InstallChecks::kProgramRunningMessage;
+            ShowMessage(message.skinFile, message.caption, message.text);
+            CloseWindow();
+            return;
+        }
+        case ExistingInstallStep::InstallIntoSaved:
+            StartInstall(savedInstallPath, true, true);
+            return;
+        case ExistingInstallStep::AskUser:
+            break;
+    }
+    using InstallChecks::ExistingInstallAnswer;
+    const int answer = ShowMessageBox(GetHWND(), InstallChecks::kExistingInstallSkin);
+    switch (InstallChecks::ExistingInstallAnswerOf(answer)) {
+        case ExistingInstallAnswer::OpenProduct:
+            exePath = InstallChecks::JoinPath(savedInstallPath, InstallChecks::kProductExeName);
+            shellOpener_(exePath, savedInstallPath, SW_SHOWNORMAL);
+            CloseWindow();
+            break;
+        case ExistingInstallAnswer::InstallLatest:
+            StartInstall(savedInstallPath, true, true);
+            break;
+        case ExistingInstallAnswer::Close:
+            CloseWindow();
+            break;
+    }
+}
+
+std::wstring CMainWnd::GetDefaultInstallDir() {
+    InstallChecks::SavedInstallation saved{savedInstallPath, savedUninstEp};
+    return InstallChecks::GetDefaultInstallDir(saved, userIsAdmin, processIsAdmin);
+}
+
+std::wstring CMainWnd::GetCustomInstallDir() {
+    const std::wstring typed = installDirEdit ? installDirEdit->GetText() : std::wstring();
+    return InstallChecks::GetCustomInstallDir(GetDefaultInstallDir(), typed);
+}
+
+bool CMainWnd::IsOverrideDisabled(const std::wstring& dir) const {
+    return InstallChecks::IsOverrideDisabled(savedInstallPath, dir);
+}
+
+std::wstring CMainWnd::GetSelectedLanguageTag() const {
+    // Without a language list the package chooses its own language.
+    return std::wstring();
+}
+
+bool CMainWnd::StartInstall(const std::wstring& dir, bool desktopShortcut, bool quickLaunchShortcut) {
+    UTILS_LOG_LINE(L"dir=[%s] desktop=%d quicklaunch=%d", dir.c_str(), desktopShortcut ? 1 : 0,
+                   quickLaunchShortcut ? 1 : 0);
+    const InstallChecks::StartDecision running =
+        InstallChecks::CheckRunningPrograms(settings_.installNew, previousInstallFound);
+    if (!running.Proceeds()) {
+        ShowMessage(running.message->skinFile, running.message->caption, running.message->text);
+        if (running.closeWindow)
+            CloseWindow();
+        return false;
+    }
+    // Enabled again by the "install" notification, so a second click cannot start a second run.
+    if (customeInstallBtn)
+        customeInstallBtn->SetEnabled(false);
+
+    Utils::HardDiskManager disk;
+    const InstallChecks::StartDecision folder = InstallChecks::PrepareInstallFolder(dir, disk);
+    if (!folder.Proceeds()) {
+        UTILS_LOG_LINE(L"refused: %s", folder.message->text);
+        ShowMessage(folder.message->skinFile, folder.message->caption, folder.message->text);
+        SendInstallNotify(false, false);
+        return false;
+    }
+
+    installDir = dir;
+    const std::wstring oldUninstaller = IsOverrideDisabled(dir) ? std::wstring() : savedUninstEp;
+    if (pipeline) {
+        pipeline->SetParams(settings_.DownloadUrl, oldUninstaller, dir, desktopShortcut, quickLaunchShortcut,
+                            userIsAdmin, processIsAdmin, GetSelectedLanguageTag());
+    }
+    if (settings_.IsCheckNet) {
+        StartNetworkCheck();
+    } else {
+        SendInstallNotify(true, true);
+    }
+    return true;
+}
+
+void CMainWnd::StartNetworkCheck() {
+    CSkinManagerUI* manager = &manager_;
+    CControlUI* root = manager_.GetRoot();
+    Utils::StartThread(networkCheckThread, nullptr, L"ABDEF", [manager, root](void*) -> uint32_t {
+        const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const uint32_t result = Utils::CheckNetwork();
+        // The window joins this thread before its manager goes away.
+        manager->SendNotify(root, L"checknet", result, 0, true);
+        if (SUCCEEDED(com))
+            ::CoUninitialize();
+        return 0;
+    });
+}
