@@ -370,6 +370,12 @@ void CMainWnd::OnCheckNet(uint32_t result) {
 }
 
 void CMainWnd::OnInstallNotify(bool go) {
+    // Two quick clicks on "立即安装" queue two of these; the second must not start the
+    // pipeline again under the running one.
+    if (go && CurrentPage() == kProgressPage) {
+        UTILS_LOG_LINE(L"an installation is already running");
+        go = false;
+    }
     if (go && mainTabLt && pipeline) {
         startPage = mainTabLt->GetCurSel();
         SelectPage(kProgressPage);

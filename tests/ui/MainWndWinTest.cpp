@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +26,11 @@
 #include "duilib/SkinManagerUI.h"
 #include "duilib/TabLayoutUI.h"
 #include "tests/duilib/SkinWinTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PackageServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/InstallTestSupport.h"
+#include "ui/InstallChecks.h"
 #include "ui/MessageBoxWnd.h"
 #include "utils/Registry.h"
 #include "utils/TextConversion.h"
@@ -441,6 +444,31 @@ TEST_F(MainWndTest, FinishWithStyleOneStartsTheAddressThenTheProgram) {
     EXPECT_EQ(main.opened, (std::vector<std::wstring>{L"https://www.vanelume.com/welcome", program}));
     // The close timer of the package ends the window by itself.
     EXPECT_TRUE(main.WaitFor([&] { return !main.Exists(); }, 5s));
+}
+
+TEST_F(MainWndTest, TwoQuickClicksStartOneInstallation) {
+    bool userIsAdmin = false;
+    bool processIsAdmin = false;
+    const std::wstring defaultDir =
+        InstallChecks::GetDefaultInstallDir(InstallChecks::SavedInstallation{}, userIsAdmin, processIsAdmin);
+    InstallerSettings settings;
+    // A download that stalls keeps the installation running while the test looks.
+    settings.DownloadUrl = FaultServerUrl(L"/package.bin?stall_at=0&stall_secs=20");
+    LogCapture log;
+    {
+        MainWindow main(settings);
+        ASSERT_TRUE(main.Create());
+        main.Click(L"defaultInstallBtn");
+        main.Click(L"defaultInstallBtn");
+        ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kProgressPage; }));
+        main.Settle();
+    }
+    int starts = 0;
+    for (const std::wstring& line : log.Lines())
+        starts += line.find(L"DL_TYPE=") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(starts, 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(defaultDir, ignored);
 }
 
 TEST_F(MainWndTest, AnUnusableFolderIsRefusedAndTheWindowStays) {
