@@ -18,5 +18,7 @@ bool IsDigestText(const std::string& text) {
 }
 
 bool DigestMismatch(const std::string& expected, const std::string& computed) {
-    return IsDigestText(computed) && computed != expected;
+    // A package whose digest could not be computed is not verified, and an unverified
+    // package is never run: it takes the retry path like any other mismatch.
+    return computed != expected;
 }

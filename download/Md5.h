@@ -13,8 +13,8 @@ std::string GetUrlMd5(const std::string& address);
 bool IsDigestText(const std::string& text);
 
 // Whether the digest from the address and the computed one differ. Compared byte for byte:
-// a digest in capitals never matches. An empty computed digest counts as a match, because
-// an unreadable file already shows up elsewhere and must not turn into a retry loop.
+// a digest in capitals never matches, and neither does an empty computed digest (the file
+// could not be read or hashed), so an unverified package is never run.
 bool DigestMismatch(const std::string& expected, const std::string& computed);
 
 #ifdef _WIN32

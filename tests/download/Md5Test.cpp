@@ -49,8 +49,8 @@ TEST(Md5UrlTest, OnlyThirtyTwoCharactersCountAsADigestAndCapitalsNeverMatch) {
         {kDigest, kDigest, true, false},
         {upper, kDigest, true, true},
         {kDigest, "ffffffffffffffffffffffffffffffff", true, true},
-        // An unreadable file gives no digest: treated as a match, not as a retry.
-        {kDigest, "", true, false},
+        // An unreadable file gives no digest: unverified, so a mismatch (bounded by the retry).
+        {kDigest, "", true, true},
         {kDigest.substr(1), kDigest, false, true},
         {kDigest + "0", kDigest, false, true},
         {"", kDigest, false, true},
