@@ -21,8 +21,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr wchar_t kExitQuestionSkin[] = L"ExitTipWnd.xml";
-constexpr wchar_t kNetworkMessageSkin[] = L"MessageBox2Wnd.xml";
-constexpr wchar_t kNetworkMessageCaption[] = L"温馨提示";
 constexpr wchar_t kNetworkMessageText[] = L"当前网络环境较差，请在网络通畅时进行安装";
 
 // One background per page; anything unexpected looks like the start page.
@@ -281,6 +279,10 @@ void CMainWnd::ShowMessage(const wchar_t* skinFile, std::wstring_view caption, s
     ShowMessageBox(GetHWND(), skinFile, text, caption);
 }
 
+void CMainWnd::ShowMessage(const InstallChecks::MessageText& message) {
+    ShowMessage(message.skinFile, message.caption, message.text);
+}
+
 void CMainWnd::SendInstallNotify(bool go, bool async) {
     manager_.SendNotify(manager_.GetRoot(), L"install", go ? 1 : 0, 0, async);
 }
@@ -365,7 +367,7 @@ void CMainWnd::OnCheckNet(uint32_t result) {
     const bool bad = (result >> 16) != 0;
     UTILS_LOG_LINE(L"network check: 0x%08X", result);
     if (bad)
-        ShowMessage(kNetworkMessageSkin, kNetworkMessageCaption, kNetworkMessageText);
+        ShowMessage(kCentredMessageSkin, kTipCaption, kNetworkMessageText);
     SendInstallNotify(!bad, false);
 }
 

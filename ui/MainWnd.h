@@ -22,6 +22,7 @@
 #include "duilib/DuiFrame.h"
 #include "install/DownloadInstaller.h"
 #include "install/InstallEvent.h"
+#include "ui/InstallChecks.h"
 #include "utils/Stopwatch.h"
 #include "utils/Thread.h"
 
@@ -38,6 +39,10 @@ public:
     static constexpr wchar_t kProductDisplayName[] = L"Vanelume";
     static constexpr wchar_t kTermsAddress[] = L"https://www.vanelume.com/terms";
     static constexpr wchar_t kFolderPickerTitle[] = L"选择一个文件夹";
+    // The caption of the window's own message dialogs.
+    static constexpr wchar_t kTipCaption[] = L"温馨提示";
+    static constexpr wchar_t kMessageSkin[] = L"MessageBox1Wnd.xml";  // left-aligned text
+    static constexpr wchar_t kCentredMessageSkin[] = L"MessageBox2Wnd.xml";
     static constexpr int kIconResourceId = 145;
     // Root-control timers of the finish page.
     static constexpr UINT kTopShowTimer = 10;
@@ -106,6 +111,7 @@ private:
     // Posts the close request; the progress page swallows it.
     void CloseWindow();
     void ShowMessage(const wchar_t* skinFile, std::wstring_view caption, std::wstring_view text);
+    void ShowMessage(const InstallChecks::MessageText& message);
     void SendInstallNotify(bool go, bool async);
 
     // MainWndInstall.cpp

@@ -15,6 +15,7 @@
 #include "duilib/ProgressUI.h"
 #include "duilib/SkinManagerUI.h"
 #include "duilib/TabLayoutUI.h"
+#include "ui/InstallChecks.h"
 #include "ui/InstallProgress.h"
 #include "ui/InstallationRecords.h"
 #include "ui/MainWnd.h"
@@ -27,12 +28,8 @@ using namespace DuiLib;
 namespace {
 
 constexpr wchar_t kNetworkTipSkin[] = L"NetworkTipWnd.xml";
-constexpr wchar_t kFailureSkin[] = L"MessageBox2Wnd.xml";
-constexpr wchar_t kNoticeSkin[] = L"MessageBox1Wnd.xml";
-constexpr wchar_t kCaption[] = L"温馨提示";
 constexpr wchar_t kPackageMessageCaption[] = L"消息";
 constexpr wchar_t kInstallFailedText[] = L"安装失败";
-constexpr wchar_t kProgramRunningText[] = L"安装程序检测到Vanelume\r\n正在运行，请退出程序后再安装";
 constexpr wchar_t kFinishedBarImage[] = L"res\\mainWnd\\installPrg3.png";
 // The failure step resets a bar that had gone this far.
 constexpr int kResetAbovePercent = 69;
@@ -137,7 +134,7 @@ void CMainWnd::OnInstallEvent(InstallEvent* received) {
             finishCloseDelay = ToDelay(event->value);
             break;
         case RPT_MESSAGE:
-            ShowMessage(kNoticeSkin, kPackageMessageCaption, event->text);
+            ShowMessage(kMessageSkin, kPackageMessageCaption, event->text);
             break;
         case UNIST_CODE_FAIL:
         case UNIST_CODE_ERROR:
@@ -176,7 +173,8 @@ void CMainWnd::OnDownloadFailed() {
 }
 
 void CMainWnd::OnInstallFailed(const std::wstring& text) {
-    ShowMessage(kFailureSkin, kCaption, text.empty() ? std::wstring_view(kInstallFailedText) : text);
+    ShowMessage(kCentredMessageSkin, kTipCaption,
+                text.empty() ? std::wstring_view(kInstallFailedText) : text);
     if (installPrg && installPrg->GetValue() > kResetAbovePercent) {
         if (progressLb)
             progressLb->SetText(InstallProgress::kResetText);
@@ -186,7 +184,7 @@ void CMainWnd::OnInstallFailed(const std::wstring& text) {
 }
 
 void CMainWnd::OnUninstallFailed() {
-    ShowMessage(kNoticeSkin, kCaption, kProgramRunningText);
+    ShowMessage(InstallChecks::kProgramRunningMessage);
     SelectPage(startPage);
     if (previousInstallFound)
         CloseWindow();

@@ -36,12 +36,10 @@ void CMainWnd::RunExistingInstallationStep() {
     switch (InstallChecks::CheckExistingInstallation(previousInstallFound, settings_.installNew)) {
         case ExistingInstallStep::Nothing:
             return;
-        case ExistingInstallStep::ShowRunningAndClose: {
-            const InstallChecks::MessageText& message = InstallChecks::kProgramRunningMessage;
-            ShowMessage(message.skinFile, message.caption, message.text);
+        case ExistingInstallStep::ShowRunningAndClose:
+            ShowMessage(InstallChecks::kProgramRunningMessage);
             CloseWindow();
             return;
-        }
         case ExistingInstallStep::InstallIntoSaved:
             StartInstall(savedInstallPath, true, true);
             return;
@@ -90,7 +88,7 @@ bool CMainWnd::StartInstall(const std::wstring& dir, bool desktopShortcut, bool 
     const InstallChecks::StartDecision running =
         InstallChecks::CheckRunningPrograms(settings_.installNew, previousInstallFound);
     if (!running.Proceeds()) {
-        ShowMessage(running.message->skinFile, running.message->caption, running.message->text);
+        ShowMessage(*running.message);
         if (running.closeWindow)
             CloseWindow();
         return false;
@@ -103,7 +101,7 @@ bool CMainWnd::StartInstall(const std::wstring& dir, bool desktopShortcut, bool 
     const InstallChecks::StartDecision folder = InstallChecks::PrepareInstallFolder(dir, disk);
     if (!folder.Proceeds()) {
         UTILS_LOG_LINE(L"refused: %s", folder.message->text);
-        ShowMessage(folder.message->skinFile, folder.message->caption, folder.message->text);
+        ShowMessage(*folder.message);
         SendInstallNotify(false, false);
         return false;
     }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "duilib/LabelUI.h"
@@ -469,6 +470,25 @@ TEST_F(MainWndTest, TwoQuickClicksStartOneInstallation) {
     EXPECT_EQ(starts, 1);
     std::error_code ignored;
     std::filesystem::remove_all(defaultDir, ignored);
+}
+
+// The network check's verdict arrives from its worker thread through the asynchronous
+// notification; a bad one is explained and stops the installation before it starts.
+TEST_F(MainWndTest, BadNetworkVerdictStopsTheInstallation) {
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    main.Find<CControlUI>(L"customeInstallBtn")->SetEnabled(false);  // as StartInstall leaves it
+    DialogAnswerer answers;
+    answers.Expect(L"MessageBox2Wnd", L"closebtn");
+    CSkinManagerUI& manager = main.Manager();
+    std::thread worker([&] { manager.SendNotify(manager.GetRoot(), L"checknet", 0x00010000, 0, true); });
+    worker.join();
+    ASSERT_TRUE(main.WaitFor([&] { return !answers.Seen().empty() && answers.AllAnswered(); }));
+    EXPECT_EQ(answers.Seen().back().text, L"当前网络环境较差，请在网络通畅时进行安装");
+    EXPECT_EQ(answers.Seen().back().caption, L"温馨提示");
+    main.Settle();
+    EXPECT_EQ(main.Page(), CMainWnd::kStartPage);
+    EXPECT_TRUE(main.Find<CControlUI>(L"customeInstallBtn")->IsEnabled());
 }
 
 TEST_F(MainWndTest, AnUnusableFolderIsRefusedAndTheWindowStays) {
