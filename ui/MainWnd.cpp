@@ -338,6 +338,7 @@ void CMainWnd::OnTabSelect(int page) {
                 titleTabLt->SelectItem(1);
             break;
         case kProgressPage:
+            runEnded_ = false;  // a run starts on this page
             if (auto* animation = dynamic_cast<CSequenceLabelUI*>(progressAnLb))
                 animation->Play();
             break;

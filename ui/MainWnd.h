@@ -177,4 +177,7 @@ private:
     bool previousInstallFound = false;
     bool userIsAdmin = false;
     bool processIsAdmin = false;
+    // The current run has reported its end (success or a failure); set by the first final
+    // event, cleared when the progress page comes up for the next run.
+    bool runEnded_ = false;
 };

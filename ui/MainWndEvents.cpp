@@ -81,6 +81,11 @@ void DispatchMessagesFor(HWND window, DWORD milliseconds) {
     }
 }
 
+bool IsFinalEvent(int32_t code) {
+    return code == DL_CODE_FAIL || code == INSTALL_SUCCESS || code == IST_CODE_FAIL ||
+           code == UNIST_CODE_FAIL || code == UNIST_CODE_ERROR;
+}
+
 }  // namespace
 
 void CMainWnd::OnInstallEvent(InstallEvent* received) {
@@ -89,6 +94,15 @@ void CMainWnd::OnInstallEvent(InstallEvent* received) {
         return;
     UTILS_LOG_LINE(L"%d %s %f [%s]", event->code, Utils::ToWide(InstallEventName(event->code)).c_str(),
                    event->value, event->text.c_str());
+    if (IsFinalEvent(event->code)) {
+        // A failing package reports its error line and then its failed state: one failure,
+        // one dialog. The first final event of a run decides; later ones are only logged.
+        if (runEnded_) {
+            UTILS_LOG_LINE(L"the run has already ended: %d ignored", event->code);
+            return;
+        }
+        runEnded_ = true;
+    }
     switch (event->code) {
         case DL_CODE_START:
             stopwatch.Start();

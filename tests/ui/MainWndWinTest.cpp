@@ -363,12 +363,17 @@ TEST_F(MainWndTest, FailuresShowTheirDialogAndReturnToAStartPage) {
     EXPECT_EQ(main.ProgressValue(), 0);
     EXPECT_EQ(main.ProgressText(), L"正在安装中:0%，请稍候...");
 
-    // Below 70 the bar stays; the package's own text is shown.
+    // Below 70 the bar stays. A failing package reports its error line, then its failed
+    // state: the user sees one dialog, with the package's own text.
     pages->SelectItem(CMainWnd::kProgressPage);
     main.Find<CProgressUI>(L"installPrg")->SetValue(60);
     answers.Expect(L"MessageBox2Wnd", L"closebtn");
+    const std::size_t shownBefore = answers.Seen().size();
     main.Post(IST_CODE_FAIL, 1000.0, L"磁盘已满");
+    main.Post(IST_CODE_FAIL, 0.0, L"");
     ASSERT_TRUE(main.WaitFor([&] { return answers.AllAnswered() && main.Page() == CMainWnd::kStartPage; }));
+    main.Settle();
+    EXPECT_EQ(answers.Seen().size(), shownBefore + 1);
     EXPECT_EQ(answers.Seen().back().text, L"磁盘已满");
     EXPECT_EQ(main.ProgressValue(), 60);
 
