@@ -1,7 +1,7 @@
 // The shipping program as a user runs it: LumivaneSetup.exe started with a download address,
 // "立即安装" clicked on its window, the sample package downloaded from the package server and
-// installed into the default folder, the finish page closed. Clicks are posted to the
-// window from another thread of this test, at the places the skin lays the buttons out.
+// installed into the default folder, "立即体验" on the finish page starting the product. Clicks are posted to
+// the window from another thread of this test, at the places the skin lays the buttons out.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "app/InstallerSettings.h"
 #include "duilib/SkinManagerUI.h"
+#include "duilib/TabLayoutUI.h"
 #include "install/DownloadInstaller.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PackageServer.h"
@@ -20,6 +21,7 @@
 #include "tests/ui/InstallTestSupport.h"
 #include "ui/InstallChecks.h"
 #include "ui/MainWnd.h"
+#include "utils/ProcessHelpers.h"
 #include "utils/Registry.h"
 #include "utils/TextConversion.h"
 
@@ -47,7 +49,7 @@ BOOL CALLBACK MatchMainWindow(HWND window, LPARAM context) {
 // from the same embedded skin.
 struct ButtonCentres {
     POINT install{};
-    POINT close{};
+    POINT start{};  // "立即体验" on the finish page
 };
 
 ButtonCentres MeasureButtons() {
@@ -65,7 +67,10 @@ ButtonCentres MeasureButtons() {
         return POINT{(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
     };
     centres.install = centre(L"defaultInstallBtn");
-    centres.close = centre(L"closebtn");
+    dynamic_cast<DuiLib::CTabLayoutUI*>(window.GetManager().FindControl(std::wstring_view(L"mainTabLt")))
+        ->SelectItem(CMainWnd::kFinishPage);
+    window.GetManager().UpdateLayout();
+    centres.start = centre(L"openProduceBtn");
     ::DestroyWindow(window.GetHWND());
     return centres;
 }
@@ -117,7 +122,8 @@ TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
         while (!stop && ScopedInstallerValues::Text(Utils::kInstallPathValue) != folder)
             ::Sleep(200);
         finished = !stop;
-        Click(window, buttons.close);
+        ::Sleep(500);
+        Click(window, buttons.start);
     });
     ChildOptions options;
     options.timeoutMs = 180000;
@@ -137,6 +143,16 @@ TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
     EXPECT_TRUE(FileExists(folder + L"\\set.ini"));
     EXPECT_FALSE(FileExists(CDownloadInstaller::PackagePathFor(folder)));
     EXPECT_FALSE(run.LineWith(L"INSTALL_SUCCESS").empty());
+    // The package asked for a start on the user's request: "立即体验" started the product.
+    uint32_t product = 0;
+    for (int i = 0; i < 100 && !product; ++i, ::Sleep(100))
+        product = Utils::FindProcessByName(L"lumivane.exe");
+    EXPECT_NE(product, 0u) << "lumivane.exe was not started";
+    if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, product)) {
+        ::TerminateProcess(process, 0);
+        ::WaitForSingleObject(process, 10000);
+        ::CloseHandle(process);
+    }
     std::filesystem::remove_all(folder, ignored);
 }
 
