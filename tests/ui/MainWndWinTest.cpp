@@ -200,6 +200,8 @@ TEST_F(MainWndTest, PagesCarryTheirBackgroundAndTitleButtons) {
     const LONG_PTR style = ::GetWindowLongPtrW(main.Handle(), GWL_STYLE);
     EXPECT_EQ(style & (WS_CAPTION | WS_MAXIMIZEBOX), 0);
     EXPECT_EQ(style & (WS_CLIPCHILDREN | WS_CLIPSIBLINGS), WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    EXPECT_NE(::SendMessageW(main.Handle(), WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(::SendMessageW(main.Handle(), WM_GETICON, ICON_SMALL, 0), 0);
     RECT client{};
     ::GetClientRect(main.Handle(), &client);
     EXPECT_EQ(client.right, 600);
@@ -534,6 +536,25 @@ TEST_F(MainWndTest, EarlierInstallationIsOfferedForUpdate) {
         else
             EXPECT_TRUE(main.opened.empty());
     }
+}
+
+// "安装最新版本" starts the update at once, the old copy's uninstaller first. This one cannot
+// run, so the user hears that the product is in use, and the installer, which was only
+// there to update, closes.
+TEST_F(MainWndTest, UpdateWhoseOldUninstallerFailsEndsTheInstaller) {
+    TempFolder folder;
+    WriteBytes(folder.Join(L"uninst.ep"), "not a program");
+    Utils::WriteRegString(Utils::kInstallPathValue, folder.Path());
+    DialogAnswerer answers;
+    answers.Expect(L"InstalledPathTipWnd", L"okBtn");
+    answers.Expect(L"MessageBox1Wnd", L"closebtn");
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    EXPECT_TRUE(main.WaitFor([&] { return !main.Exists(); }, 30s));
+    EXPECT_TRUE(answers.AllAnswered());
+    ASSERT_EQ(answers.Seen().size(), 2u);
+    EXPECT_EQ(answers.Seen().back().text, L"安装程序检测到Vanelume\r\n正在运行，请退出程序后再安装");
+    EXPECT_EQ(main.Window().GetInstallDir(), folder.Path());
 }
 
 // The whole way through: a click on "立即安装" on the custom page, the sample package served
