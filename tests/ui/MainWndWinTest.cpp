@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,6 +35,8 @@
 #include "tests/ui/InstallTestSupport.h"
 #include "ui/InstallChecks.h"
 #include "ui/MessageBoxWnd.h"
+#include "utils/NetworkCheck.h"
+#include "utils/NetworkVerdict.h"
 #include "utils/Registry.h"
 #include "utils/TextConversion.h"
 
@@ -496,6 +500,32 @@ TEST_F(MainWndTest, BadNetworkVerdictStopsTheInstallation) {
     main.Settle();
     EXPECT_EQ(main.Page(), CMainWnd::kStartPage);
     EXPECT_TRUE(main.Find<CControlUI>(L"customeInstallBtn")->IsEnabled());
+}
+
+// With the network check on, the verdict comes from the real check on the window's worker
+// thread: a usable network lets the installation start, a bad one shows the network message.
+TEST_F(MainWndTest, NetworkCheckRunsOnItsWorkerBeforeTheInstallation) {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const bool usable = Utils::IsNetworkUsable(Utils::CheckNetwork());
+    ::CoUninitialize();
+    TempFolder folder;
+    InstallerSettings settings;
+    settings.IsCheckNet = true;
+    // A download that stalls keeps the installation running while the test looks.
+    settings.DownloadUrl = FaultServerUrl(L"/package.bin?stall_at=0&stall_secs=20");
+    DialogAnswerer answers;
+    if (!usable)
+        answers.Expect(L"MessageBox2Wnd", L"closebtn");
+    MainWindow main(settings);
+    ASSERT_TRUE(main.Create());
+    ASSERT_TRUE(main.Window().StartInstall(folder.Join(L"Lumivane"), false, false));
+    if (usable) {
+        EXPECT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kProgressPage; }));
+    } else {
+        EXPECT_TRUE(main.WaitFor([&] { return !answers.Seen().empty() && answers.AllAnswered(); }));
+        main.Settle();
+        EXPECT_EQ(main.Page(), CMainWnd::kStartPage);
+    }
 }
 
 TEST_F(MainWndTest, AnUnusableFolderIsRefusedAndTheWindowStays) {
