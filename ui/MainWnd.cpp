@@ -133,8 +133,8 @@ void CMainWnd::FindControls() {
     finishedLbl = find(L"finishedLbl");
     softNameLbl = dynamic_cast<CLabelUI*>(find(L"softNameLbl"));
     installLogo = find(L"installLogo");
-    // The toolkit has no combo box, so a skin cannot offer the language list yet; the
-    // lookup stays so that the language of an installed copy is handled the same way.
+    // The toolkit has no combo box yet, so no skin can offer the language list; the lookup
+    // is kept for the skin that will.
     languageCombo = find(L"languageCombo");
     tipLbl = find(L"tipLbl");
     installPrg = dynamic_cast<CProgressUI*>(find(L"installPrg"));
