@@ -195,6 +195,9 @@ class MainWndTest : public ::testing::Test {
 protected:
     void SetUp() override { UseEmbeddedSkin(); }
     ScopedInstallerValues registry_;
+    // Every test has one, so that a dialog nobody expected fails the test instead of
+    // waiting for a click forever.
+    DialogAnswerer answers;
 };
 
 TEST_F(MainWndTest, PagesCarryTheirBackgroundAndTitleButtons) {
@@ -253,7 +256,6 @@ TEST_F(MainWndTest, PagesCarryTheirBackgroundAndTitleButtons) {
 TEST_F(MainWndTest, CloseButtonAsksBeforeLeaving) {
     MainWindow main;
     ASSERT_TRUE(main.Create());
-    DialogAnswerer answers;
     answers.Expect(L"ExitTipWnd", L"cancelBtn");  // "否"
     main.Click(L"closebtn");
     ASSERT_TRUE(main.WaitFor([&] { return answers.Seen().size() == 1 && answers.AllAnswered(); }));
@@ -356,7 +358,6 @@ TEST_F(MainWndTest, FailuresShowTheirDialogAndReturnToAStartPage) {
     MainWindow main;
     ASSERT_TRUE(main.Create());
     auto* pages = main.Find<CTabLayoutUI>(L"mainTabLt");
-    DialogAnswerer answers;
 
     // A failed installation with no text of its own; the bar went past 69, so it restarts.
     pages->SelectItem(CMainWnd::kProgressPage);
@@ -489,7 +490,6 @@ TEST_F(MainWndTest, BadNetworkVerdictStopsTheInstallation) {
     MainWindow main;
     ASSERT_TRUE(main.Create());
     main.Find<CControlUI>(L"customeInstallBtn")->SetEnabled(false);  // as StartInstall leaves it
-    DialogAnswerer answers;
     answers.Expect(L"MessageBox2Wnd", L"closebtn");
     CSkinManagerUI& manager = main.Manager();
     std::thread worker([&] { manager.SendNotify(manager.GetRoot(), L"checknet", 0x00010000, 0, true); });
@@ -513,7 +513,6 @@ TEST_F(MainWndTest, NetworkCheckRunsOnItsWorkerBeforeTheInstallation) {
     settings.IsCheckNet = true;
     // A download that stalls keeps the installation running while the test looks.
     settings.DownloadUrl = FaultServerUrl(L"/package.bin?stall_at=0&stall_secs=20");
-    DialogAnswerer answers;
     if (!usable)
         answers.Expect(L"MessageBox2Wnd", L"closebtn");
     MainWindow main(settings);
@@ -531,7 +530,6 @@ TEST_F(MainWndTest, NetworkCheckRunsOnItsWorkerBeforeTheInstallation) {
 TEST_F(MainWndTest, AnUnusableFolderIsRefusedAndTheWindowStays) {
     MainWindow main;
     ASSERT_TRUE(main.Create());
-    DialogAnswerer answers;
     answers.Expect(L"MessageBox2Wnd", L"closebtn");
     const std::wstring tooLong = L"C:\\" + std::wstring(270, L'a');
     EXPECT_FALSE(main.Window().StartInstall(tooLong, true, true));
@@ -552,7 +550,6 @@ TEST_F(MainWndTest, EarlierInstallationIsOfferedForUpdate) {
         bool opensProgram;
     };
     for (const Case c : {Case{L"cancelBtn", true}, Case{L"closebtn", false}}) {
-        DialogAnswerer answers;
         answers.Expect(L"InstalledPathTipWnd", c.button);
         MainWindow main;
         ASSERT_TRUE(main.Create());  // the question comes up while the window initialises
@@ -575,7 +572,6 @@ TEST_F(MainWndTest, UpdateWhoseOldUninstallerFailsEndsTheInstaller) {
     TempFolder folder;
     WriteBytes(folder.Join(L"uninst.ep"), "not a program");
     Utils::WriteRegString(Utils::kInstallPathValue, folder.Path());
-    DialogAnswerer answers;
     answers.Expect(L"InstalledPathTipWnd", L"okBtn");
     answers.Expect(L"MessageBox1Wnd", L"closebtn");
     MainWindow main;
