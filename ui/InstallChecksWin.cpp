@@ -14,20 +14,6 @@ namespace InstallChecks {
 
 namespace {
 
-bool IsFolder(const std::wstring& path) {
-    if (path.empty())
-        return false;
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFile(const std::wstring& path) {
-    if (path.empty())
-        return false;
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring ReadValue(const wchar_t* name) {
     unsigned long type = 0;
     std::wstring text;
@@ -62,7 +48,7 @@ SavedInstallation ReadSavedInstallation() {
 }
 
 bool IsPreviousInstallation(const std::wstring& savedInstallPath) {
-    return IsFolder(savedInstallPath);
+    return Utils::IsFolder(savedInstallPath);
 }
 
 std::wstring GetDefaultInstallDir(const SavedInstallation& saved, bool& userIsAdmin, bool& processIsAdmin) {
@@ -71,7 +57,7 @@ std::wstring GetDefaultInstallDir(const SavedInstallation& saved, bool& userIsAd
     processIsAdmin = Utils::IsProcessAdmin();
     DefaultDirFacts facts;
     facts.savedInstallPath = saved.installPath;
-    facts.savedUninstEpExists = IsFile(saved.uninstEp);
+    facts.savedUninstEpExists = Utils::IsFile(saved.uninstEp);
     facts.userIsAdmin = userIsAdmin;
     facts.processIsAdmin = processIsAdmin;
     facts.appData = EnvironmentPath(L"APPDATA");
@@ -115,7 +101,7 @@ StartDecision CheckRunningPrograms(bool installNew, bool previousInstallFound) {
 
 StartDecision PrepareInstallFolder(const std::wstring& dir, Utils::HardDiskManager& disk) {
     // A file of that name "exists" for the tree walk, but nothing can be installed into it.
-    const bool folderReady = !dir.empty() && Utils::CreateDirectoryTree(dir) && IsFolder(dir);
+    const bool folderReady = !dir.empty() && Utils::CreateDirectoryTree(dir) && Utils::IsFolder(dir);
     if (!folderReady)
         return DecideFolderCheck(false, std::nullopt);
     std::optional<uint64_t> freeBytes;

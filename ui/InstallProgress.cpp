@@ -1,25 +1,13 @@
 #include "ui/InstallProgress.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
+
+#include "utils/NumberText.h"
 
 namespace InstallProgress {
 
-namespace {
-
-int TruncateToInt(double value) {
-    if (std::isnan(value))
-        return 0;
-    constexpr double kLowest = std::numeric_limits<int>::min();
-    constexpr double kHighest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(value, kLowest, kHighest));
-}
-
-}  // namespace
-
 int DownloadPercent(double value, double downloadScale) {
-    return TruncateToInt(value * downloadScale * 100);
+    return Utils::TruncateToInt32(value * downloadScale * 100);
 }
 
 double NextInstallShare(double share, double value) {
@@ -28,7 +16,7 @@ double NextInstallShare(double share, double value) {
 }
 
 int InstallPercent(double share, double downloadScale) {
-    return TruncateToInt(((1 - downloadScale) * share + downloadScale) * 100);
+    return Utils::TruncateToInt32(((1 - downloadScale) * share + downloadScale) * 100);
 }
 
 std::wstring_view ChooseProgressFormat(std::wstring_view skinFormat, double elapsedSeconds) {

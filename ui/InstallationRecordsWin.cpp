@@ -16,11 +16,6 @@ namespace {
 
 constexpr wchar_t kUninstEpSuffix[] = L"\\uninst.ep";
 
-bool IsFile(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring OwnFileName() {
     // Long enough for any path the loader accepts, so the name is never cut.
     std::vector<wchar_t> path(32768);
@@ -51,7 +46,7 @@ bool SaveInstallationToRegistry(const std::wstring& installDir, std::wstring& un
     bool stored = Utils::WriteRegString(Utils::kInstallPathValue, installDir);
     if (uninstEpPath.empty())
         uninstEpPath = installDir + kUninstEpSuffix;
-    if (IsFile(uninstEpPath))
+    if (Utils::IsFile(uninstEpPath))
         stored = Utils::WriteRegString(Utils::kUnInstallEpValue, uninstEpPath) && stored;
     return stored;
 }

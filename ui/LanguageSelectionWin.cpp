@@ -5,6 +5,7 @@
 #include "duilib/SkinManagerUI.h"
 #include "ui/LanguageArchive.h"
 #include "ui/LanguageList.h"
+#include "utils/Folders.h"
 #include "utils/Log.h"
 
 namespace {
@@ -13,11 +14,6 @@ constexpr wchar_t kConfigFileName[] = L"config.ini";
 // The private-profile read gets a buffer of this many characters, null included; a longer
 // value is cut.
 constexpr DWORD kLanguageValueLength = 260;
-
-bool IsFile(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 std::wstring JoinConfigPath(const std::wstring& folder) {
     if (folder.back() == L'\\' || folder.back() == L'/')
@@ -56,7 +52,7 @@ std::wstring ReadInstalledProductLanguage(const std::wstring& folder) {
     if (folder.empty())
         return std::wstring();
     const std::wstring path = JoinConfigPath(folder);
-    if (!IsFile(path))
+    if (!Utils::IsFile(path))
         return std::wstring();
     wchar_t value[kLanguageValueLength] = {};
     ::GetPrivateProfileStringW(L"Install", L"Language", kFallbackLanguageTag, value, kLanguageValueLength,

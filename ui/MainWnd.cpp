@@ -15,6 +15,7 @@
 #include "ui/SequenceLabelUI.h"
 #include "ui/TextMeasure.h"
 #include "utils/Log.h"
+#include "utils/NetworkVerdict.h"
 
 using namespace DuiLib;
 
@@ -365,7 +366,7 @@ void CMainWnd::OnTabSelect(int page) {
 }
 
 void CMainWnd::OnCheckNet(uint32_t result) {
-    const bool bad = (result >> 16) != 0;
+    const bool bad = !Utils::IsNetworkUsable(result);
     UTILS_LOG_LINE(L"network check: 0x%08X", result);
     if (bad)
         ShowMessage(kCentredMessageSkin, kTipCaption, kNetworkMessageText);

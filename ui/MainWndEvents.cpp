@@ -5,7 +5,6 @@
 
 #include <mmsystem.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -20,7 +19,9 @@
 #include "ui/InstallationRecords.h"
 #include "ui/MainWnd.h"
 #include "ui/MessageBoxWnd.h"
+#include "utils/Folders.h"
 #include "utils/Log.h"
+#include "utils/NumberText.h"
 #include "utils/TextConversion.h"
 
 using namespace DuiLib;
@@ -45,19 +46,6 @@ uint32_t ToDelay(double value) {
     if (value >= static_cast<double>(std::numeric_limits<uint32_t>::max()))
         return std::numeric_limits<uint32_t>::max();
     return static_cast<uint32_t>(value);
-}
-
-int32_t ToStyle(double value) {
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
-
-bool FileExists(const std::wstring& path) {
-    if (path.empty())
-        return false;
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Lets the window paint and take input for a moment, without letting a quit message slip.
@@ -139,7 +127,7 @@ void CMainWnd::OnInstallEvent(InstallEvent* received) {
             startUrl = event->text;
             break;
         case RPT_STARTUP_STYLE:
-            startupStyle = ToStyle(event->value);
+            startupStyle = Utils::TruncateToInt32(event->value);
             break;
         case RPT_TOP_SHOW_DETENTION:
             topShowDelay = ToDelay(event->value);
@@ -207,7 +195,7 @@ void CMainWnd::OnUninstallFailed() {
 void CMainWnd::OnInstallFinished() {
     if (installPrg) {
         installPrg->SetValue(100);
-        if (FileExists(CSkinManagerUI::GetResourceFolder() + kFinishedBarImage)) {
+        if (Utils::IsFile(CSkinManagerUI::GetResourceFolder() + kFinishedBarImage)) {
             installPrg->SetForeImage(kFinishedBarImage);
             installPrg->Invalidate();
         }
@@ -239,7 +227,7 @@ void CMainWnd::WriteInstallationRecords() {
 void CMainWnd::LaunchProgram() {
     if (startUrl.size() > kLongestIgnoredAddress)
         shellOpener_(startUrl, L"", SW_SHOWMAXIMIZED);
-    if (!FileExists(exePath))
+    if (!Utils::IsFile(exePath))
         return;
     DispatchMessagesFor(GetHWND(), kProgramStartDelayMs);
     shellOpener_(exePath, L"", SW_SHOWNORMAL);

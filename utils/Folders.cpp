@@ -15,11 +15,6 @@ bool Exists(const std::wstring& path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Index just past the backslash that follows the next `count` components starting at
 // `from`, or the path's length when it has fewer.
 size_t SkipComponents(std::wstring_view path, size_t from, int count) {
@@ -88,6 +83,20 @@ bool CreateDirectoryTree(const std::wstring& path) {
     if (path.back() != L'\\' && !CreateLevel(path))
         return false;
     return true;
+}
+
+bool IsFolder(const std::wstring& path) {
+    if (path.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFile(const std::wstring& path) {
+    if (path.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace Utils

@@ -6,6 +6,11 @@
 
 namespace Utils {
 
+// What stands at path: a folder, or a file (anything that is not a folder). Both are false
+// for an empty path and for a path where nothing can be seen.
+bool IsFolder(const std::wstring& path);
+bool IsFile(const std::wstring& path);
+
 // "<system temp folder>~QuorvexTemp.92482B06FB471E17\", created (one level, the system
 // temp folder must exist) when missing. Empty when it cannot be made or something other
 // than a folder holds its name. The same path on every call.

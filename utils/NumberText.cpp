@@ -1,5 +1,6 @@
 #include "utils/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -64,6 +65,14 @@ ParsedDouble ParseLeadingDouble(std::wstring_view text) {
         return {NumberStatus::OutOfRange, 0.0};
     }
     return {NumberStatus::Ok, value};
+}
+
+int32_t TruncateToInt32(double value) {
+    if (std::isnan(value))
+        return 0;
+    constexpr double kLowest = std::numeric_limits<int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::clamp(value, kLowest, kHighest));
 }
 
 }  // namespace Utils

@@ -21,6 +21,10 @@ struct ParsedDouble {
 };
 
 ParsedInt ParseLeadingInt(std::wstring_view text);
+
+// value truncated towards zero; values no int32_t holds are clamped first and NaN gives 0,
+// so a wild number from outside never meets an undefined conversion.
+int32_t TruncateToInt32(double value);
 ParsedDouble ParseLeadingDouble(std::wstring_view text);
 
 }  // namespace Utils
