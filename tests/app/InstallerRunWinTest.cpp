@@ -15,6 +15,7 @@
 #include "duilib/SkinManagerUI.h"
 #include "duilib/TabLayoutUI.h"
 #include "install/DownloadInstaller.h"
+#include "tests/duilib/SkinWinTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PackageServer.h"
 #include "tests/support/TempFolder.h"
@@ -53,8 +54,7 @@ struct ButtonCentres {
 };
 
 ButtonCentres MeasureButtons() {
-    DuiLib::CSkinManagerUI::SetResourceModule(::GetModuleHandleW(nullptr));
-    DuiLib::CSkinManagerUI::SetArchiveFormat7z(true);
+    SkinTest::UseEmbeddedSkin();
     ButtonCentres centres;
     ScopedInstallerValues noEarlierInstallation;
     InstallerSettings settings;
@@ -73,13 +73,6 @@ ButtonCentres MeasureButtons() {
     centres.start = centre(L"openProduceBtn");
     ::DestroyWindow(window.GetHWND());
     return centres;
-}
-
-void Click(HWND window, POINT at) {
-    const LPARAM where = MAKELPARAM(at.x, at.y);
-    ::PostMessageW(window, WM_MOUSEMOVE, 0, where);
-    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
-    ::PostMessageW(window, WM_LBUTTONUP, 0, where);
 }
 
 // Where a one-click install goes on this system with no earlier installation.
@@ -118,12 +111,12 @@ TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
             window = find.found;
         }
         ::Sleep(500);  // as long as a user takes to find the button
-        Click(window, buttons.install);
+        SkinTest::PostClickAt(window, buttons.install);
         while (!stop && ScopedInstallerValues::Text(Utils::kInstallPathValue) != folder)
             ::Sleep(200);
         finished = !stop;
         ::Sleep(500);
-        Click(window, buttons.start);
+        SkinTest::PostClickAt(window, buttons.start);
     });
     ChildOptions options;
     options.timeoutMs = 180000;

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "duilib/GdiObjects.h"
 #include "duilib/SkinHostWindow.h"
+#include "duilib/SkinManagerUI.h"
 #include "duilib/SkinNotify.h"
 
 namespace SkinTest {
@@ -143,6 +145,32 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     return true;
+}
+
+// Skins and images from the archive embedded in this test program, as the installer takes
+// them from its own. The shadow class is left to the frame tests, which check that it is
+// registered once.
+inline void UseEmbeddedSkin() {
+    DuiLib::CSkinManagerUI::SetResourceModule(::GetModuleHandleW(nullptr));
+    DuiLib::CSkinManagerUI::SetArchiveFormat7z(true);
+}
+
+// A real click posted at a point of the window's client area: move, button down, button up,
+// handled later by whichever loop dispatches the window's messages.
+inline void PostClickAt(HWND window, POINT at) {
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    ::PostMessageW(window, WM_MOUSEMOVE, 0, where);
+    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    ::PostMessageW(window, WM_LBUTTONUP, 0, where);
+}
+
+// The same at the centre of the named control of the window's tree.
+inline void PostClickOn(HWND window, DuiLib::CSkinManagerUI& manager, const wchar_t* name) {
+    manager.UpdateLayout();
+    DuiLib::CControlUI* control = manager.FindControl(std::wstring_view(name));
+    ASSERT_NE(control, nullptr) << "no control " << std::string(name, name + std::wcslen(name));
+    const DuiLib::UiRect& pos = control->GetPos();
+    PostClickAt(window, POINT{(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2});
 }
 
 }  // namespace SkinTest

@@ -45,23 +45,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void UseEmbeddedSkin() {
-    CSkinManagerUI::SetResourceModule(::GetModuleHandleW(nullptr));
-    CSkinManagerUI::SetArchiveFormat7z(true);
-}
-
-// A real click at the control's centre: move, button down, button up.
-void PostClick(CWindowWnd& window, CSkinManagerUI& manager, const wchar_t* name) {
-    manager.UpdateLayout();
-    CControlUI* control = manager.FindControl(std::wstring_view(name));
-    ASSERT_NE(control, nullptr) << "no control " << Utils::ToNarrow(name);
-    const UiRect& pos = control->GetPos();
-    const LPARAM at = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    ::PostMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, at);
-    ::PostMessageW(window.GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    ::PostMessageW(window.GetHWND(), WM_LBUTTONUP, 0, at);
-}
-
 // A dialog the window showed: its class (the skin's name), its texts, and what answered it.
 struct SeenDialog {
     std::wstring className;
@@ -116,7 +99,7 @@ private:
             ADD_FAILURE() << "unexpected dialog " << Utils::ToNarrow(name);
             ::PostMessageW(window, WM_CLOSE, 0, 0);
         } else {
-            PostClick(*dialog, dialog->GetManager(), self->answers_.front().button);
+            SkinTest::PostClickOn(window, dialog->GetManager(), self->answers_.front().button);
             self->answers_.pop_front();
         }
         self->answering_ = window;
@@ -163,7 +146,7 @@ public:
     T* Find(const wchar_t* name) {
         return dynamic_cast<T*>(Manager().FindControl(std::wstring_view(name)));
     }
-    void Click(const wchar_t* name) { PostClick(window_, Manager(), name); }
+    void Click(const wchar_t* name) { SkinTest::PostClickOn(Handle(), Manager(), name); }
     void Post(int32_t code, double value = 0.0, const std::wstring& text = L"") {
         ::PostMessageW(Handle(), WM_INSTALL_EVENT, 0,
                        reinterpret_cast<LPARAM>(new InstallEvent{code, value, text}));
@@ -193,7 +176,7 @@ private:
 
 class MainWndTest : public ::testing::Test {
 protected:
-    void SetUp() override { UseEmbeddedSkin(); }
+    void SetUp() override { SkinTest::UseEmbeddedSkin(); }
     ScopedInstallerValues registry_;
     // Every test has one, so that a dialog nobody expected fails the test instead of
     // waiting for a click forever.

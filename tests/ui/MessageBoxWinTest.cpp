@@ -30,16 +30,6 @@ namespace {
 constexpr UINT kRunStep = WM_APP + 60;
 constexpr wchar_t kOwnerClass[] = L"LumivaneDialogOwnerTest";
 
-void UseEmbeddedSkin() {
-    static const bool once = [] {
-        CSkinManagerUI::SetResourceModule(::GetModuleHandleW(nullptr));
-        CSkinManagerUI::SetArchiveFormat7z(true);
-        // The shadow class is left to the frame tests, which check that it is registered once.
-        return true;
-    }();
-    (void)once;
-}
-
 // The steps the owner runs, in order, one per kRunStep it receives. A deque, because a running
 // step may add the next one.
 std::deque<std::function<void()>> g_steps;
@@ -108,16 +98,9 @@ CMessageBoxWnd* FindDialog(HWND owner, const std::wstring& className) {
     return dynamic_cast<CMessageBoxWnd*>(object);
 }
 
-// A real click: button down and up at the control's centre, through the dialog's loop.
+// A real click at the control's centre, through the dialog's loop.
 void PostClick(CMessageBoxWnd& dialog, const wchar_t* name) {
-    dialog.GetManager().UpdateLayout();
-    CControlUI* control = dialog.GetManager().FindControl(std::wstring_view(name));
-    ASSERT_NE(control, nullptr) << "no control " << std::string(name, name + std::wcslen(name));
-    const UiRect& pos = control->GetPos();
-    const LPARAM at = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    ::PostMessageW(dialog.GetHWND(), WM_MOUSEMOVE, 0, at);
-    ::PostMessageW(dialog.GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    ::PostMessageW(dialog.GetHWND(), WM_LBUTTONUP, 0, at);
+    SkinTest::PostClickOn(dialog.GetHWND(), dialog.GetManager(), name);
 }
 
 std::wstring ClassNameOf(const std::wstring& skin) {
@@ -181,7 +164,7 @@ constexpr wchar_t kTip[] = L"温馨提示";
 class MessageBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UseEmbeddedSkin();
+        SkinTest::UseEmbeddedSkin();
         g_steps.clear();
         g_nextStep = 0;
     }
