@@ -28,24 +28,6 @@
 
 namespace {
 
-struct FindContext {
-    DWORD processId;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchMainWindow(HWND window, LPARAM context) {
-    auto* find = reinterpret_cast<FindContext*>(context);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t name[32] = {};
-    ::GetClassNameW(window, name, 32);
-    if (owner == find->processId && std::wstring(name) == L"MainWnd" && ::IsWindowVisible(window)) {
-        find->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Centres of the buttons as the main window lays them out, from a window of our own built
 // from the same embedded skin.
 struct ButtonCentres {
@@ -105,10 +87,8 @@ TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
         HWND window = nullptr;
         while (!stop && !window) {
             ::Sleep(100);
-            FindContext find{processId};
-            if (find.processId)
-                ::EnumWindows(&MatchMainWindow, reinterpret_cast<LPARAM>(&find));
-            window = find.found;
+            if (processId)
+                window = FindProcessWindow(processId, L"MainWnd");
         }
         ::Sleep(500);  // as long as a user takes to find the button
         SkinTest::PostClickAt(window, buttons.install);

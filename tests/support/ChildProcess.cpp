@@ -52,27 +52,11 @@ std::string ReadNarrowString(HANDLE process, ULONG_PTR address) {
 // How often a child's windows are looked for while it runs.
 constexpr DWORD kWindowLookMs = 200;
 
-struct WindowToClose {
-    DWORD processId;
-    const std::wstring* className;
-};
-
-BOOL CALLBACK CloseIfMatching(HWND window, LPARAM context) {
-    const auto* wanted = reinterpret_cast<const WindowToClose*>(context);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t name[128] = {};
-    if (owner == wanted->processId && ::IsWindowVisible(window) && ::GetClassNameW(window, name, 128) &&
-        *wanted->className == name)
-        ::PostMessageW(window, WM_CLOSE, 0, 0);
-    return TRUE;
-}
-
 void CloseChildWindows(DWORD processId, const std::wstring& className) {
     if (className.empty())
         return;
-    WindowToClose wanted{processId, &className};
-    ::EnumWindows(&CloseIfMatching, reinterpret_cast<LPARAM>(&wanted));
+    if (HWND window = FindProcessWindow(processId, className))
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 // Pumps debug events until the child exits; lines it writes to the debug channel are kept.
@@ -137,7 +121,32 @@ void DebugUntilExit(const PROCESS_INFORMATION& process, const ChildOptions& opti
     }
 }
 
+struct WindowSearch {
+    DWORD processId;
+    const std::wstring* className;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[128] = {};
+    if (owner == search->processId && ::IsWindowVisible(window) && ::GetClassNameW(window, name, 128) &&
+        *search->className == name) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
+
+HWND FindProcessWindow(DWORD processId, const std::wstring& className) {
+    WindowSearch search{processId, &className};
+    ::EnumWindows(&MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 std::wstring ChildResult::LineWith(const std::wstring& text) const {
     for (const auto& line : debugLines) {

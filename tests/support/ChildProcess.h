@@ -37,5 +37,8 @@ struct ChildResult {
 ChildResult RunChild(const std::wstring& application, const std::wstring& commandLine,
                      const ChildOptions& options = {});
 
+// A visible top-level window of that class belonging to the process, or null.
+HWND FindProcessWindow(DWORD processId, const std::wstring& className);
+
 // "\"path\"" for a command line.
 std::wstring Quoted(const std::wstring& path);
