@@ -62,6 +62,21 @@ function(lumivane_make_delay_library name out_var)
   if(NOT dlltool_result EQUAL 0)
     message(FATAL_ERROR "dlltool could not make the delay-import library of ${name}.dll: ${dlltool_error}")
   endif()
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    # The 32-bit linker drops the code section of an import-library member when nothing
+    # calls the function by its plain name, because in an ordinary import library that
+    # section is only the unused "jmp *__imp_f" stub. Our code calls through __imp_f, and
+    # in a delay-import library that section holds the stub that loads the DLL: dropped, it
+    # leaves the slot 0 and the first call jumps to address 0. The linker recognises such
+    # stubs by their code flag, so the stubs travel in a section without it; the output
+    # .text is executable all the same.
+    execute_process(COMMAND ${LUMIVANE_TRIPLE}-objcopy --rename-section .text=.text$dly,alloc,load,readonly,data,contents
+                            ${out}
+                    RESULT_VARIABLE objcopy_result ERROR_VARIABLE objcopy_error)
+    if(NOT objcopy_result EQUAL 0)
+      message(FATAL_ERROR "objcopy could not keep the delay-load stubs of ${name}.dll: ${objcopy_error}")
+    endif()
+  endif()
 endfunction()
 
 function(lumivane_system_library name)
@@ -84,3 +99,14 @@ if(WIN32)
     lumivane_system_library(${lib})
   endforeach()
 endif()
+
+# Records the delay imports of a Windows executable in its header, where Windows tools and
+# our import check (tools/check-imports.sh) find them: the linker does not.
+function(lumivane_delay_import_directory target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/DelayImportEnd.c)
+  target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/pe/delayimports.py set-directory $<TARGET_FILE:${target}>
+            $<TARGET_FILE:${target}>.map
+    VERBATIM)
+endfunction()

@@ -30,9 +30,17 @@ CSkinHostWindow::~CSkinHostWindow() {
 }
 
 bool CSkinHostWindow::Create(int width, int height, DWORD style, DWORD exStyle) {
+    return CreateWithParent(width, height, style, exStyle, nullptr);
+}
+
+bool CSkinHostWindow::CreateOffscreen(int width, int height) {
+    return CreateWithParent(width, height, WS_POPUP, 0, HWND_MESSAGE);
+}
+
+bool CSkinHostWindow::CreateWithParent(int width, int height, DWORD style, DWORD exStyle, HWND parent) {
     if (window_ || !RegisterHostClass())
         return false;
-    window_ = ::CreateWindowExW(exStyle, kClassName, L"", style, 0, 0, width, height, nullptr, nullptr,
+    window_ = ::CreateWindowExW(exStyle, kClassName, L"", style, 0, 0, width, height, parent, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
     if (!window_)
         return false;

@@ -22,6 +22,9 @@ public:
 
     // A pop-up window of that client size; hidden unless style has WS_VISIBLE.
     bool Create(int width, int height, DWORD style = WS_POPUP, DWORD exStyle = 0);
+    // A message-only window of that client size, for painting off-screen: it needs no display
+    // (under Wine, none is there without an X server).
+    bool CreateOffscreen(int width, int height);
     // Builds the description into the window (the window takes its "size"); false with the
     // builder's error text when no control tree results.
     bool Load(std::wstring_view skin, IDialogBuilderCallback* callback = nullptr,
@@ -31,6 +34,7 @@ public:
     CSkinManagerUI& Manager() { return manager_; }
 
 private:
+    bool CreateWithParent(int width, int height, DWORD style, DWORD exStyle, HWND parent);
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND window_ = nullptr;

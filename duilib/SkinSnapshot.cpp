@@ -202,7 +202,8 @@ SkinSnapshotResult PrepareSkinWindow(const SkinSnapshotRequest& request, CSkinHo
         error = L"this program carries no readable skin archive (resource ZIPRES 147)";
         return SkinSnapshotResult::kFailed;
     }
-    if (!window.Create(request.width > 0 ? request.width : 1, request.height > 0 ? request.height : 1)) {
+    if (!window.CreateOffscreen(request.width > 0 ? request.width : 1,
+                                request.height > 0 ? request.height : 1)) {
         error = L"cannot create the window";
         return SkinSnapshotResult::kFailed;
     }

@@ -3,25 +3,25 @@
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Starts a virtual X server when no display is set; it is stopped when the script exits.
+# Xvfb picks a free display number itself (-displayfd): a number that looks free here may be
+# taken by an X server of another root on this machine, whose abstract socket we share.
 ensure_display() {
   if [ -n "${DISPLAY:-}" ]; then
     return 0
   fi
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  local fifo number=""
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
   trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-  local tries=0
-  until [ -e "/tmp/.X11-unix/X$n" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      echo "could not start Xvfb on :$n" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
-  export DISPLAY=":$n"
+  read -r -t 20 number <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "could not start Xvfb" >&2
+    return 1
+  fi
+  export DISPLAY=":$number"
 }
 
 configure_and_build() {
@@ -39,5 +39,5 @@ configure_and_build() {
 
 # Ends the Wine session of a prefix: its services would keep our output pipes open.
 stop_wine() {
-  WINEPREFIX="$1" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  "$repo/scripts/wine-run" --prefix "$1" --wineserver -k 2>/dev/null || true
 }

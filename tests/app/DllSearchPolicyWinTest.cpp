@@ -90,7 +90,7 @@ TEST(DllSearchPolicyTest, InstallerStartsWithoutLoadingPlantedDlls) {
     // point runs.
     folder.WriteFile(L"QuorvexInstallerConfig.ini", "[Install]\r\nDownloadUrl=http://h/${ROUTE}/p\r\n");
     const ChildResult run = folder.Run(L"LumivaneSetup.exe");
-    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.started) << SystemErrorText(run.startError);
     EXPECT_EQ(run.ExitCode(), 0);
     EXPECT_TRUE(folder.LoadedNames().empty()) << Joined(folder.LoadedNames());
 }
@@ -98,7 +98,7 @@ TEST(DllSearchPolicyTest, InstallerStartsWithoutLoadingPlantedDlls) {
 TEST(DllSearchPolicyTest, DelayLoadedDllsComeFromTheSystemFolder) {
     const PlantedDlls folder(L"dll_probe.exe");
     const ChildResult run = folder.Run(L"dll_probe.exe");
-    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.started) << SystemErrorText(run.startError);
     EXPECT_EQ(run.ExitCode(), 0);
     EXPECT_TRUE(folder.LoadedNames().empty()) << Joined(folder.LoadedNames());
 }

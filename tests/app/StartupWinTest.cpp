@@ -62,7 +62,7 @@ TEST(StartupTest, SecondInstanceExitsWithMinusOneAndParsesNothing) {
         ASSERT_TRUE(firstInstance);
         for (const wchar_t* arguments : {L"", L"-downloadtype=3 -insnew=true"}) {
             const ChildResult second = installer.Run(arguments);
-            ASSERT_TRUE(second.started);
+            ASSERT_TRUE(second.started) << SystemErrorText(second.startError);
             EXPECT_EQ(second.ExitCode(), -1) << arguments;
             EXPECT_TRUE(second.debugLines.empty())
                 << "a second instance logged: " << second.debugLines.size();
@@ -78,19 +78,15 @@ TEST(StartupTest, StartSucceedsAfterTheHolderWasKilled) {
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     const wchar_t* const eventName = L"LumivaneTestHolderReady";
     Utils::UniqueHandle ready(::CreateEventW(nullptr, TRUE, FALSE, eventName));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION holder{};
-    std::wstring commandLine = Quoted(self) + L" --hold-mutex " + kMutexName + L" " + eventName;
-    ASSERT_TRUE(::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                 &startup, &holder));
-    Utils::UniqueHandle holderProcess(holder.hProcess), holderThread(holder.hThread);
+    const StartedChild holder =
+        StartChild(self, Quoted(self) + L" --hold-mutex " + kMutexName + L" " + eventName);
+    ASSERT_TRUE(holder.Started()) << SystemErrorText(holder.error);
     ASSERT_EQ(::WaitForSingleObject(ready.get(), 30000), WAIT_OBJECT_0);
 
     const InstallerCopy installer;
     EXPECT_EQ(installer.Run(L"").ExitCode(), -1);
-    ::TerminateProcess(holder.hProcess, 1);
-    ::WaitForSingleObject(holder.hProcess, INFINITE);
+    ::TerminateProcess(holder.process.get(), 1);
+    ::WaitForSingleObject(holder.process.get(), INFINITE);
     EXPECT_EQ(installer.Run(L"").ExitCode(), 0);
 }
 

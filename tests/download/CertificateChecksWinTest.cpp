@@ -235,7 +235,7 @@ TEST_F(CertificateChecksTest, WinHttpRefusesACertificateOfAnAuthorityItDoesNotTr
     const ChildResult result = RunChild(
         cli, Quoted(cli) + L" download --type 2 --url " + Quoted(url) + L" --out " + Quoted(Target()),
         options);
-    ASSERT_TRUE(result.started);
+    ASSERT_TRUE(result.started) << SystemErrorText(result.startError);
     EXPECT_EQ(result.ExitCode(), 0);
     EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
 }

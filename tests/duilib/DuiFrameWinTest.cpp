@@ -556,7 +556,7 @@ TEST_F(DuiFrameTest, MissingDescriptionShowsTheFailureAndEndsWithOne) {
     child.join();
     ASSERT_NE(box, nullptr) << "no message box titled Duilib";
     EXPECT_NE(texts.find(WindowImplBase::kLoadFailedText), std::wstring::npos) << texts;
-    ASSERT_TRUE(result.started);
+    ASSERT_TRUE(result.started) << SystemErrorText(result.startError);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.ExitCode(), 1);
 }

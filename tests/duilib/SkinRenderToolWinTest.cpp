@@ -28,7 +28,7 @@ protected:
         const ChildResult child =
             RunChild(tool, Quoted(tool) + L" render " + arguments + L" --out " + Quoted(out), options);
         Rendered result;
-        EXPECT_TRUE(child.started);
+        EXPECT_TRUE(child.started) << SystemErrorText(child.startError);
         result.exitCode = child.ExitCode();
         const std::string png = ReadBytes(out);
         if (!png.empty())

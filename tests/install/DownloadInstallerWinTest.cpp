@@ -365,14 +365,9 @@ TEST(PipelineTest, InstallNewWaitsForTheRunningProduct) {
     const std::wstring installDir = folder.Join(L"Lumivane");
     ASSERT_TRUE(InstallSamplePackage(installDir));
     const std::wstring product = installDir + L"\\lumivane.exe";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION running{};
-    std::wstring commandLine = Quoted(product);
-    ASSERT_TRUE(::CreateProcessW(product.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &running));
-    Utils::UniqueHandle process(running.hProcess), thread(running.hThread);
-    ::WaitForInputIdle(running.hProcess, 10000);
+    const StartedChild running = StartChild(product, Quoted(product));
+    ASSERT_TRUE(running.Started()) << SystemErrorText(running.error);
+    ::WaitForInputIdle(running.process.get(), 10000);
     ASSERT_NE(Utils::FindProcessByName(L"lumivane.exe"), 0u);
 
     using Clock = std::chrono::steady_clock;
@@ -382,8 +377,8 @@ TEST(PipelineTest, InstallNewWaitsForTheRunningProduct) {
     std::thread ender([&] {
         ::Sleep(1500);
         eventsWhileRunning = outcome.Recorder().Events().size();
-        ::TerminateProcess(running.hProcess, 0);
-        ::WaitForSingleObject(running.hProcess, INFINITE);
+        ::TerminateProcess(running.process.get(), 0);
+        ::WaitForSingleObject(running.process.get(), INFINITE);
         ended = Clock::now();
     });
     CDownloadInstaller::Options options;
@@ -394,7 +389,7 @@ TEST(PipelineTest, InstallNewWaitsForTheRunningProduct) {
                            false, L"");
         pipeline.Start();
         const Clock::time_point returned = Clock::now();
-        const bool endedBeforeReturn = ::WaitForSingleObject(running.hProcess, 0) == WAIT_OBJECT_0;
+        const bool endedBeforeReturn = ::WaitForSingleObject(running.process.get(), 0) == WAIT_OBJECT_0;
         ender.join();
         EXPECT_TRUE(endedBeforeReturn) << "Start went on while lumivane.exe ran";
         EXPECT_EQ(eventsWhileRunning, 0u);
@@ -433,19 +428,11 @@ TEST(PipelineCliTest, ExitCodeFollowsTheFinalEvent) {
         const std::wstring cli = ExecutableFolder() + L"\\lumivane-cli.exe";
         std::wstring commandLine = Quoted(cli) + L" pipeline --url " + Quoted(url) + L" --dir " +
                                    Quoted(folder.Join(L"Lumivane")) + L" --no-desktop --no-quicklaunch";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = out.get();
-        startup.hStdError = out.get();
-        PROCESS_INFORMATION started{};
-        ASSERT_TRUE(::CreateProcessW(cli.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                     nullptr, &startup, &started))
-            << c.name;
-        Utils::UniqueHandle process(started.hProcess), thread(started.hThread);
-        ASSERT_EQ(::WaitForSingleObject(started.hProcess, 180000), WAIT_OBJECT_0) << c.name;
+        const StartedChild started = StartChild(cli, commandLine, out.get());
+        ASSERT_TRUE(started.Started()) << c.name << ": " << SystemErrorText(started.error);
+        ASSERT_EQ(::WaitForSingleObject(started.process.get(), 180000), WAIT_OBJECT_0) << c.name;
         DWORD exitCode = 99;
-        ::GetExitCodeProcess(started.hProcess, &exitCode);
+        ::GetExitCodeProcess(started.process.get(), &exitCode);
         EXPECT_EQ(exitCode, c.exitCode) << c.name;
         out.reset();
         const std::string text = ReadBytes(outPath);

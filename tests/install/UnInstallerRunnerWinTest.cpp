@@ -129,23 +129,18 @@ TEST(SamplePackageUninstallTest, RunningProductStopsTheUninstall) {
     const std::wstring installDir = folder.Join(L"Lumivane");
     ASSERT_TRUE(InstallSamplePackage(installDir));
     const std::wstring product = installDir + L"\\lumivane.exe";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION running{};
-    std::wstring commandLine = Quoted(product) + L" -exit-after=60000";
-    ASSERT_TRUE(::CreateProcessW(product.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &running));
-    Utils::UniqueHandle process(running.hProcess), thread(running.hThread);
+    const StartedChild running = StartChild(product, Quoted(product) + L" -exit-after=60000");
+    ASSERT_TRUE(running.Started()) << SystemErrorText(running.error);
     struct Killer {
         HANDLE process;
         ~Killer() {
             ::TerminateProcess(process, 0);
             ::WaitForSingleObject(process, INFINITE);
         }
-    } killer{running.hProcess};
-    ::WaitForInputIdle(running.hProcess, 10000);
+    } killer{running.process.get()};
+    ::WaitForInputIdle(running.process.get(), 10000);
 
-    EXPECT_EQ(Utils::FindProcessByName(L"lumivane.exe"), running.dwProcessId);
+    EXPECT_EQ(Utils::FindProcessByName(L"lumivane.exe"), running.processId);
     EXPECT_EQ(Utils::FindProcessByName(L"Lumivane.exe"), 0u);
     EXPECT_EQ(Utils::FindProcessByName(L"LUMIVANE.EXE"), 0u);
 

@@ -4,6 +4,7 @@
 
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
+#include "utils/Utf8.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ ChildResult RunChild(const std::wstring& application, const std::wstring& comman
         CREATE_UNICODE_ENVIRONMENT | (options.captureDebugOutput ? DEBUG_ONLY_THIS_PROCESS : 0);
     if (!::CreateProcessW(application.c_str(), mutableCommandLine.data(), nullptr, nullptr, FALSE, flags,
                           environment.data(), nullptr, &startup, &process)) {
+        result.startError = ::GetLastError();
         return result;
     }
     result.started = true;
@@ -197,4 +199,40 @@ ChildResult RunChild(const std::wstring& application, const std::wstring& comman
         ::GetExitCodeProcess(process.hProcess, &result.exitCode);
     }
     return result;
+}
+
+StartedChild StartChild(const std::wstring& application, const std::wstring& commandLine, HANDLE output) {
+    std::vector<wchar_t> mutableCommandLine(commandLine.begin(), commandLine.end());
+    mutableCommandLine.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (output) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+    }
+    PROCESS_INFORMATION process{};
+    StartedChild child;
+    if (!::CreateProcessW(application.c_str(), mutableCommandLine.data(), nullptr, nullptr, output != nullptr,
+                          0, nullptr, nullptr, &startup, &process)) {
+        child.error = ::GetLastError();
+        return child;
+    }
+    child.process.reset(process.hProcess);
+    child.thread.reset(process.hThread);
+    child.processId = process.dwProcessId;
+    return child;
+}
+
+std::string SystemErrorText(DWORD code) {
+    wchar_t* message = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::wstring text = length ? std::wstring(message, length) : L"";
+    if (message)
+        ::LocalFree(message);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    return "GetLastError() = " + std::to_string(code) + (text.empty() ? "" : ": " + Utils::EncodeUtf8(text));
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "utils/UniqueHandle.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -23,6 +25,7 @@ struct ChildOptions {
 
 struct ChildResult {
     bool started = false;
+    DWORD startError = 0;  // GetLastError() of a start that failed
     bool timedOut = false;
     DWORD exitCode = 0;
     std::vector<std::wstring> debugLines;
@@ -36,6 +39,25 @@ struct ChildResult {
 
 ChildResult RunChild(const std::wstring& application, const std::wstring& commandLine,
                      const ChildOptions& options = {});
+
+// A child that runs on its own while the test goes on: its handles, or why it did not start.
+struct StartedChild {
+    Utils::UniqueHandle process;
+    Utils::UniqueHandle thread;
+    DWORD processId = 0;
+    DWORD error = 0;  // GetLastError() of a start that failed
+
+    bool Started() const { return process != nullptr; }
+};
+
+// Starts application with that command line. When output is given, the child inherits it
+// as its standard output and error (it must be an inheritable handle).
+StartedChild StartChild(const std::wstring& application, const std::wstring& commandLine,
+                        HANDLE output = nullptr);
+
+// "GetLastError() = 2: The system cannot find the file specified." for assertion messages,
+// so that a failed system call in a test says why.
+std::string SystemErrorText(DWORD code);
 
 // A visible top-level window of that class belonging to the process, or null.
 HWND FindProcessWindow(DWORD processId, const std::wstring& className);

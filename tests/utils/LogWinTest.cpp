@@ -14,7 +14,7 @@ TEST(LogWinTest, LinesReachTheDebugOutputChannel) {
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     const std::wstring message = L"hello from the child " + std::wstring(3000, L'z');
     const ChildResult child = RunChild(self, Quoted(self) + L" --log-line \"" + message + L"\"");
-    ASSERT_TRUE(child.started);
+    ASSERT_TRUE(child.started) << SystemErrorText(child.startError);
     EXPECT_EQ(child.ExitCode(), 0);
     const std::wstring line = child.LineWith(L"hello from the child");
     ASSERT_FALSE(line.empty());

@@ -95,7 +95,7 @@ TEST(DebuggerThreadNameTest, DebuggerSeesTheName) {
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     const ChildResult child = RunChild(self, Quoted(self) + L" --name-threads");
-    ASSERT_TRUE(child.started);
+    ASSERT_TRUE(child.started) << SystemErrorText(child.startError);
     EXPECT_EQ(child.ExitCode(), 0);
     ASSERT_EQ(child.threadNames.size(), 2u);
     EXPECT_EQ(child.threadNames[0].second, "UnInstaller");
