@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""The delay-import check passes a sound executable and fails each way one can break.
+"""The delay-import check passes sound executables and fails each way one can break.
 
-    test_delayimports.py EXE     EXE: a built executable with delay imports
+    test_delayimports.py EXE [SOUND...] [--dropped-stubs LINKED]
 
+EXE: a built executable with many delay imports; SOUND: more that must pass the check.
 The broken executables are copies of EXE with one fault written into them: the faults a
-linker or a lost build step would leave behind.
+linker or a lost build step would leave behind. LINKED, where given, is a program that the
+32-bit linker made from a delay-import library as dlltool writes it: the check must find
+its slots empty.
 """
 
 import os
@@ -17,6 +20,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import delayimports  # noqa: E402
 
 EXE = None
+SOUND = []
+DROPPED_STUBS = None
 
 
 def descriptors(image):
@@ -47,9 +52,17 @@ class DelayImportCheckTest(unittest.TestCase):
     def write_pointer(self, image, rva, value):
         struct.pack_into("<Q" if image.wide else "<I", image.data, image.offset(rva, image.pointer_size), value)
 
-    def test_the_built_executable_is_sound(self):
-        self.assertEqual(delayimports.check(EXE), [])
+    def test_the_built_executables_are_sound(self):
+        for path in [EXE] + SOUND:
+            with self.subTest(path):
+                self.assertEqual(delayimports.check(path), [])
         self.assertGreater(len(descriptors(self.image)), 3, "the installer delay-loads many DLLs")
+
+    @unittest.skipUnless("--dropped-stubs" in sys.argv, "only the 32-bit linker drops stubs")
+    def test_stubs_the_linker_dropped_leave_empty_slots(self):
+        problems = delayimports.check(DROPPED_STUBS)
+        self.assertTrue(problems)
+        self.assertTrue(all("the slot holds 0" in p for p in problems), problems)
 
     def test_faults(self):
         image = self.image
@@ -95,5 +108,10 @@ class DelayImportCheckTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    EXE = sys.argv.pop(1)
-    unittest.main()
+    arguments = sys.argv[1:]
+    if "--dropped-stubs" in arguments:
+        at = arguments.index("--dropped-stubs")
+        DROPPED_STUBS = arguments[at + 1]
+        del arguments[at:at + 2]
+    EXE, SOUND = arguments[0], arguments[1:]
+    unittest.main(argv=sys.argv[:1])
