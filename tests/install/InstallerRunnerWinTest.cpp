@@ -11,6 +11,8 @@
 #include "tests/support/EventRecorder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
+#include "utils/ProcessHelpers.h"
+#include "utils/UniqueHandle.h"
 
 namespace {
 
@@ -68,6 +70,25 @@ TEST(InstallerRunnerTest, OutputAfterTheFinalLineRaisesNothingAndTheRunnerWaits)
     // The child went on for 800 ms after its final line; the run ended only with it.
     EXPECT_GE(joinedAt - finalLineAt, 700u);
     EXPECT_EQ(installer.child, nullptr);
+}
+
+// A package that starts a program which inherited its standard output, and that program
+// writes there without pause: the pipe never runs empty, yet the runner ends with the
+// package instead of reading for as long as the program writes.
+TEST(InstallerRunnerTest, AGrandchildWritingWithoutPauseDoesNotHoldTheRunner) {
+    const auto events = RunInstaller(FakeCommand(
+        L"\"grandchild:outfor:120000:not a report line\\r\\n\" sleep:300 \"out:State=Success\\r\\n\""));
+    // The flood is still going on: the runner did not wait for it.
+    int flooding = 0;
+    while (const uint32_t id = Utils::FindProcessByName(L"fake_child.exe")) {
+        Utils::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+        ASSERT_NE(process, nullptr) << SystemErrorText(::GetLastError());
+        ::TerminateProcess(process.get(), 0);
+        ::WaitForSingleObject(process.get(), 10000);
+        ASSERT_LT(++flooding, 10);
+    }
+    EXPECT_EQ(flooding, 1);
+    EXPECT_EQ(CodesOf(events), (std::vector<int32_t>{2001, 2002, 2003}));
 }
 
 TEST(InstallerRunnerTest, FailureLines) {

@@ -103,6 +103,11 @@ TEST(FakeChildScriptTest, StepsParseToTheirKindBytesAndValue) {
         {L"exit:-2147483648", StepKind::Exit, "", 0x80000000u},
         {L"exit:0xC0000005", StepKind::Exit, "", 0xc0000005u},
         {L"exit:0x1", StepKind::Exit, "", 1},
+        {L"outfor:20000:Progress=0.5\\n", StepKind::WriteOutFor, "Progress=0.5\n", 20000},
+        {L"outfor:0:a:b", StepKind::WriteOutFor, "a:b", 0},
+        // The grandchild's step travels as its text; it is checked here, before anything starts.
+        {L"grandchild:outfor:60000:x", StepKind::StartGrandchild, "outfor:60000:x", 0},
+        {L"grandchild:out:\u4e2d", StepKind::StartGrandchild, "out:\xe4\xb8\xad", 0},
     };
     for (const StepCase& c : cases) {
         FakeChild::StepResult result = ParseStep(c.text);
@@ -135,6 +140,14 @@ TEST(FakeChildScriptTest, BadStepsAreRefusedWithAReason) {
         L"exit:4294967296",
         L"exit:-2147483649",
         L"exit:--1",
+        L"outfor:",
+        L"outfor:5",
+        L"outfor:5:",  // a flood of nothing would spin without writing
+        L"outfor:x:a",
+        L"outfor:4294967296:a",
+        L"grandchild:",
+        L"grandchild:bogus",
+        L"grandchild:sleep:x",
         L"outrep:3",
         L"outrep::ab",
         L"outrep:abc:x",

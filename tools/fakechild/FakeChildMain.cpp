@@ -11,17 +11,23 @@
 //   err:TEXT              the same to standard error
 //   outrep:COUNT:TEXT     write TEXT COUNT times to standard output, in one call
 //   errrep:COUNT:TEXT     the same to standard error
+//   outfor:MS:TEXT        write TEXT to standard output again and again, without pause, for MS
+//                         milliseconds, whether or not anyone reads
 //   random:COUNT          write COUNT pseudo-random bytes (always the same ones) to standard output
 //   sleep:MS              pause MS milliseconds
 //   flush                 nothing: writes go straight to the handle, unbuffered
 //   readin                read standard input until it ends
 //   close:out | close:err close that handle and keep running (the reader sees the end early)
 //   exit:CODE             exit now with CODE: decimal, -decimal or 0xHEX (32 bits)
+//   grandchild:STEP       start a copy of this program that runs the one STEP with this one's
+//                         standard output and error (a grandchild that inherited the pipe),
+//                         and go on without waiting for it
 //
 // An argument "--" ends the steps: what follows (a runner's own switches) is ignored.
 // When a file "<program name>.script" lies beside the program (Lumivane_un_asa.script
 // beside Lumivane_un_asa.exe), its steps run and the whole command line is ignored: that
-// is how a test scripts a child whose command line it does not control.
+// is how a test scripts a child whose command line it does not control. A first argument
+// "--steps-only" skips that file (grandchildren get it, or they would run the file again).
 //
 // Without an exit step the child exits with 0 after the last step. In TEXT the escapes
 // \r \n \t \\ and \xHH (two hex digits: any byte, NUL and halves of UTF-8 characters
@@ -85,6 +91,46 @@ void CloseStandardHandle(DWORD which, HANDLE& handle) {
     ::SetStdHandle(which, nullptr);
 }
 
+// Goes on when the reader has gone, as a careless program would (and so that a test can
+// still find it running), but pauses after a failed write instead of spinning.
+void WriteFor(HANDLE handle, const std::string& bytes, DWORD milliseconds) {
+    const ULONGLONG end = ::GetTickCount64() + milliseconds;
+    DWORD written = 0;
+    while (::GetTickCount64() < end) {
+        if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+            ::Sleep(10);
+    }
+}
+
+std::wstring QuotedArgument(const std::wstring& text) {
+    // Steps hold no quotes that matter here; a backslash before the closing quote would.
+    std::wstring quoted = L"\"" + text;
+    if (!text.empty() && text.back() == L'\\')
+        quoted += L'\\';
+    return quoted + L"\"";
+}
+
+void StartGrandchild(const std::string& step) {
+    wchar_t self[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    std::wstring commandLine =
+        QuotedArgument(self) + L" --steps-only " + QuotedArgument(Utils::DecodeUtf8(step));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (::CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                         &started)) {
+        ::CloseHandle(started.hThread);
+        ::CloseHandle(started.hProcess);
+    }
+}
+
 int Fail(const std::wstring& message) {
     std::string bytes = "fake_child: " + Utils::EncodeUtf8(message) + "\r\n";
     WriteAll(::GetStdHandle(STD_ERROR_HANDLE), bytes);
@@ -109,11 +155,12 @@ std::wstring CompanionScriptPath() {
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> texts;
     std::string companion;
-    const bool scripted = ReadWholeFile(CompanionScriptPath(), companion);
+    const bool stepsOnly = argc > 1 && std::wstring(argv[1]) == L"--steps-only";
+    const bool scripted = !stepsOnly && ReadWholeFile(CompanionScriptPath(), companion);
     if (scripted) {
         texts = FakeChild::ScriptFileSteps(companion);
     }
-    for (int i = 1; i < argc && !scripted; ++i) {
+    for (int i = stepsOnly ? 2 : 1; i < argc && !scripted; ++i) {
         const std::wstring argument = argv[i];
         if (argument == L"--") {
             break;
@@ -164,6 +211,12 @@ int wmain(int argc, wchar_t** argv) {
                 CloseStandardHandle(STD_ERROR_HANDLE, err);
                 break;
             case FakeChild::StepKind::Flush:
+                break;
+            case FakeChild::StepKind::WriteOutFor:
+                WriteFor(out, step.bytes, step.value);
+                break;
+            case FakeChild::StepKind::StartGrandchild:
+                StartGrandchild(step.bytes);
                 break;
             case FakeChild::StepKind::Exit:
                 return static_cast<int>(step.value);

@@ -193,8 +193,10 @@ StepResult ParseStep(std::wstring_view text) {
         return Success(name == L"flush" ? StepKind::Flush : StepKind::ReadIn);
     }
     if (!hasArgument) {
-        return Failure(L"unknown step \"" + std::wstring(text) +
-                       L"\"; expected out: err: outrep: errrep: random: sleep: close: exit: flush readin");
+        return Failure(
+            L"unknown step \"" + std::wstring(text) +
+            L"\"; expected out: err: outrep: errrep: outfor: random: sleep: close: exit: grandchild: "
+            L"flush readin");
     }
     if (name == L"out") {
         return ParseWrite(StepKind::WriteOut, argument);
@@ -207,6 +209,29 @@ StepResult ParseStep(std::wstring_view text) {
     }
     if (name == L"errrep") {
         return ParseRepeatedWrite(StepKind::WriteErr, argument);
+    }
+    if (name == L"outfor") {
+        const size_t split = argument.find(L':');
+        std::optional<uint64_t> ms =
+            split == std::wstring_view::npos
+                ? std::nullopt
+                : ParseDecimal(argument.substr(0, split), std::numeric_limits<uint32_t>::max());
+        if (!ms) {
+            return Failure(L"outfor: expected <milliseconds>:<text>");
+        }
+        StepResult write = ParseWrite(StepKind::WriteOutFor, argument.substr(split + 1));
+        if (write.ok && write.step.bytes.empty()) {
+            return Failure(L"outfor: needs a text to write");
+        }
+        write.step.value = static_cast<uint32_t>(*ms);
+        return write;
+    }
+    if (name == L"grandchild") {
+        const StepResult inner = ParseStep(argument);
+        if (!inner.ok) {
+            return Failure(L"grandchild: " + inner.error);
+        }
+        return Success(StepKind::StartGrandchild, Utils::EncodeUtf8(argument));
     }
     if (name == L"random") {
         std::optional<uint64_t> count = ParseDecimal(argument, kMaxStepBytes);

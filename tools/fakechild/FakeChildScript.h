@@ -18,8 +18,10 @@ enum class StepKind {
     ReadIn,    // read standard input until it ends
     CloseOut,  // close standard output and keep running
     CloseErr,
-    Flush,  // writes are unbuffered: accepted so scripts can say where a reader must see data
-    Exit,   // value is the exit code
+    Flush,            // writes are unbuffered: accepted so scripts can say where a reader must see data
+    Exit,             // value is the exit code
+    WriteOutFor,      // bytes to standard output again and again, without pause, for value milliseconds
+    StartGrandchild,  // start a copy of this program with the one step in bytes (UTF-8), not waiting
 };
 
 struct Step {
