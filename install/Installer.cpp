@@ -3,7 +3,6 @@
 #include "install/ChildOutputReader.h"
 #include "install/InstallCommandLines.h"
 #include "install/ReportProtocol.h"
-#include "install/ReportReaderWin.h"
 #include "utils/Exception.h"
 #include "utils/Log.h"
 #include "utils/TextConversion.h"
@@ -32,7 +31,7 @@ void CInstaller::Start() {
 }
 
 int32_t CInstaller::Parse(const char* bytes, size_t count) {
-    const ParsedReport report = ParseInstallerReport(DecodeReportRead(bytes, count, codePage), codePage);
+    const ParsedReport report = ParseInstallerRead(std::string_view(bytes, count), codePage);
     for (const ReportLineEvent& event : report.events) {
         if (event.key == L"ExePath=") {
             UTILS_LOG(L"ExePath: %s", event.text.c_str());

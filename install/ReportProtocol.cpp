@@ -5,6 +5,7 @@
 #include "utils/InstallEvents.h"
 #include "utils/NumberText.h"
 #include "utils/StringUtils.h"
+#include "utils/TextConversion.h"
 
 namespace {
 
@@ -161,4 +162,42 @@ ParsedReport ParseUninstallerReport(std::wstring_view text, uint32_t& codePage) 
     for (std::wstring_view line : SplitLines(text))
         ParseUninstallerLine(line, codePage, report);
     return std::move(report.parsed);
+}
+
+namespace {
+
+std::wstring DecodeLine(std::string_view bytes, uint32_t codePage) {
+    std::wstring text = Utils::ToWide(bytes, codePage);
+    if (text.empty() && !bytes.empty())
+        text = Utils::ToWide(bytes, kCodePageAnsi);
+    return text;
+}
+
+ParsedReport ParseRead(std::string_view bytes, uint32_t& codePage,
+                       ParsedReport (*parse)(std::wstring_view, uint32_t&)) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    ParsedReport read;
+    while (!bytes.empty()) {
+        // A line feed byte ends a line in every code page a package may name: no multi-byte
+        // character of UTF-8 or of the East Asian code pages contains it.
+        const size_t end = bytes.find('\n');
+        const std::string_view line = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+        bytes.remove_prefix(line.size());
+        ParsedReport parsed = parse(DecodeLine(line, codePage), codePage);
+        for (ReportLineEvent& event : parsed.events)
+            read.events.push_back(std::move(event));
+        if (parsed.result != kReportNoFinalLine)
+            read.result = parsed.result;
+    }
+    return read;
+}
+
+}  // namespace
+
+ParsedReport ParseInstallerRead(std::string_view bytes, uint32_t& codePage) {
+    return ParseRead(bytes, codePage, &ParseInstallerReport);
+}
+
+ParsedReport ParseUninstallerRead(std::string_view bytes, uint32_t& codePage) {
+    return ParseRead(bytes, codePage, &ParseUninstallerReport);
 }

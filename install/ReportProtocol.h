@@ -1,8 +1,7 @@
 #pragma once
 // The line protocol in which the package and an old uninstaller report on standard
-// output: "Key=value" lines. Each read from the child's pipe is decoded on its own (see
-// ReportReaderWin) and parsed here; nothing is carried from one read to the next.
-// Platform-neutral: no <windows.h>.
+// output: "Key=value" lines. Each read from the child's pipe is parsed on its own; only
+// the code page is carried from one read to the next. Platform-neutral: no <windows.h>.
 
 #include <cstdint>
 #include <string>
@@ -28,8 +27,16 @@ struct ParsedReport {
     int32_t result = kReportNoFinalLine;
 };
 
-// The package's lines. codePage changes on "Encode=" and applies from the next read on.
+// The package's lines, already decoded. codePage changes on "Encode=".
 ParsedReport ParseInstallerReport(std::wstring_view text, uint32_t& codePage);
 
 // An old uninstaller's lines: fewer keys, and "Encode=" knows only "UTF8".
 ParsedReport ParseUninstallerReport(std::wstring_view text, uint32_t& codePage);
+
+// One read from the package's or the uninstaller's pipe, as it arrived: the bytes up to
+// the first zero byte, split into lines, and each line decoded with the code page in
+// force for it, so that an "Encode=" line applies to the lines after it in the same read
+// too. A code page the system cannot decode with ("Encode=12345") decodes as the ANSI
+// code page rather than into nothing, which would lose the lines that follow.
+ParsedReport ParseInstallerRead(std::string_view bytes, uint32_t& codePage);
+ParsedReport ParseUninstallerRead(std::string_view bytes, uint32_t& codePage);

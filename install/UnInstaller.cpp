@@ -3,7 +3,6 @@
 #include "install/ChildOutputReader.h"
 #include "install/InstallCommandLines.h"
 #include "install/ReportProtocol.h"
-#include "install/ReportReaderWin.h"
 #include "utils/Exception.h"
 #include "utils/Log.h"
 #include "utils/ProcessHelpers.h"
@@ -30,7 +29,7 @@ void CUnInstaller::Start() {
 }
 
 int32_t CUnInstaller::Parse(const char* bytes, size_t count) {
-    const ParsedReport report = ParseUninstallerReport(DecodeReportRead(bytes, count, codePage), codePage);
+    const ParsedReport report = ParseUninstallerRead(std::string_view(bytes, count), codePage);
     for (const ReportLineEvent& event : report.events) {
         callback(event.code, event.value, event.text.c_str());
     }

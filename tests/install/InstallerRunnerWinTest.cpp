@@ -102,6 +102,19 @@ TEST(InstallerRunnerTest, FailureLines) {
     ASSERT_EQ(CodesOf(error), (std::vector<int32_t>{2001, 2002, 2004}));
     EXPECT_EQ(error[2].value, 1000.0);
     EXPECT_EQ(error[2].text, L"磁盘 full");
+
+    // A code page nothing decodes with, then the failure, in one write.
+    const auto unknownCodePage = RunInstaller(FakeCommand(L"\"out:Encode=12345\\nState=Fail\\n\""));
+    EXPECT_EQ(CodesOf(unknownCodePage), (std::vector<int32_t>{2001, 2002, 2004}));
+}
+
+// "Encode=UTF8" and a Chinese folder in one write: the folder is decoded as UTF-8, so the
+// registry gets the folder the package really used.
+TEST(InstallerRunnerTest, EncodeAppliesToTheLinesAfterItInTheSameRead) {
+    const auto events = RunInstaller(FakeCommand(
+        L"\"out:Encode=UTF8\\r\\nInstPath=D:\\\\\\xe5\\x9b\\xbe\\xe7\\x89\\x87\\r\\nState=Success\\r\\n\""));
+    ASSERT_EQ(CodesOf(events), (std::vector<int32_t>{2001, 2002, 3000, 2003}));
+    EXPECT_EQ(events[2].text, L"D:\\图片");
 }
 
 TEST(InstallerRunnerTest, UnstartablePackageFailsWithValueTwo) {
@@ -124,8 +137,8 @@ TEST(InstallerRunnerTest, UnstartablePackageFailsWithValueTwo) {
 
 TEST(InstallerRunnerTest, EachReadIsParsedOnItsOwn) {
     // Pieces of a line in two reads match nothing; a UTF-8 character split across reads
-    // decodes as two invalid pieces; text after "Encode=UTF8" in the same read is still
-    // decoded with the earlier code page.
+    // decodes as two invalid pieces; text after "Encode=UTF8" in the same read is decoded
+    // as UTF-8 already.
     const auto events = RunInstaller(FakeCommand(
         L"out:Progr sleep:200 \"out:ess=0.1\\n\" sleep:200 out:Progress=0.5 sleep:200 \"out:5\\n\" sleep:200 "
         L"\"out:Encode=UTF8\\nMessage=\\xe4\\xbd\\xa0\\n\" sleep:200 \"out:Message=\\xe4\\xbd\\xa0\\n\" "
@@ -146,7 +159,7 @@ TEST(InstallerRunnerTest, EachReadIsParsedOnItsOwn) {
             messages.push_back(event.text);
     }
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[0], L"你");
+    EXPECT_EQ(messages[0], L"你");
     EXPECT_EQ(messages[1], L"你");
     std::vector<std::wstring> paths;
     for (const auto& event : events) {
@@ -174,8 +187,9 @@ TEST(InstallerRunnerTest, BadOutputGivesDefinedEvents) {
         {L"\"out:Encode=UTF8\\n\" sleep:200 \"out:InstPath=\\xff\\xfe\\x80\\n\" sleep:200 "
          L"\"out:State=Success\\n\"",
          {2001, 2002, 3000, 2003}},
-        // A code page Windows does not know: later reads decode to nothing.
-        {L"\"out:Encode=12345\\n\" sleep:200 \"out:State=Fail\\n\"", {2001, 2002, 2003}},
+        // A code page Windows does not know: later reads decode as the ANSI code page, so the
+        // failure is not lost (it used to decode to nothing and end as a success).
+        {L"\"out:Encode=12345\\n\" sleep:200 \"out:State=Fail\\n\"", {2001, 2002, 2004}},
         // Standard error flooded, standard input read until its end.
         {L"errrep:1048576:e readin \"out:State=Success\\n\"", {2001, 2002, 2003}},
     };

@@ -107,6 +107,41 @@ TEST(InstallerReportTest, LongValuesAreCut) {
     EXPECT_EQ(report.result, kReportSuccess);
 }
 
+// A read as it comes from the pipe: each line is decoded with the code page in force for
+// it. On Windows the ANSI code page decodes UTF-8 bytes into other characters, so the
+// first case fails there when a read is decoded as a whole before its "Encode=" applies.
+TEST(InstallerReportTest, EachLineOfAReadIsDecodedWithTheCodePageInForce) {
+    const struct {
+        std::string read;
+        std::vector<std::wstring> events;
+        int32_t result;
+        uint32_t codePageAfter;
+    } cases[] = {
+        {"Encode=UTF8\r\nInstPath=C:\\\xe4\xb8\xad\xe6\x96\x87\r\n",
+         {L"3000 0 [C:\\中文]"},
+         kReportNoFinalLine,
+         65001},
+        // A code page nothing can decode with must not swallow the lines after it.
+        {"Encode=12345\nState=Fail\n", {L"2004 0 [安装包安装失败]"}, kReportFailure, 12345},
+        {"Encode=12345\nError=disk full\n", {L"2004 1000 [disk full]"}, kReportFailure, 12345},
+        // The bytes after a zero byte are not read, as a fixed buffer would end there.
+        {std::string("Progress=0.5\n\0State=Success\n", 28), {L"2002 0.5 []"}, kReportNoFinalLine, 0},
+        {"Error=x\nState=Success", {L"2004 1000 [x]", L"2003 0 []"}, kReportSuccess, 0},
+        {"", {}, kReportNoFinalLine, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t codePage = 0;
+        const ParsedReport report = ParseInstallerRead(c.read, codePage);
+        EXPECT_EQ(Describe(report), c.events) << c.read;
+        EXPECT_EQ(report.result, c.result) << c.read;
+        EXPECT_EQ(codePage, c.codePageAfter) << c.read;
+    }
+    uint32_t codePage = 0;
+    const ParsedReport uninstaller = ParseUninstallerRead(
+        "Encode=UTF8\nError=\xe6\xad\xa3\xe5\x9c\xa8\xe8\xbf\x90\xe8\xa1\x8c\n", codePage);
+    EXPECT_EQ(Describe(uninstaller), std::vector<std::wstring>{L"5005 0 [正在运行]"});
+}
+
 TEST(UninstallerReportTest, LinesToEventsAndResults) {
     const Case cases[] = {
         {L"Progress=0.5\r\n", {L"5002 0.5 []"}, kReportNoFinalLine},
