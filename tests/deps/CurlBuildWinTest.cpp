@@ -36,7 +36,7 @@ TEST(CurlBuildTest, AuthenticationBeyondBasicAndHttpCachesAreLeftOut) {
         int feature;
         const char* name;
     } absent[] = {
-        {CURL_VERSION_NTLM, "NTLM"},         {CURL_VERSION_SPNEGO, "SPNEGO"},
+        {CURL_VERSION_NTLM, "NTLM"},          {CURL_VERSION_SPNEGO, "SPNEGO"},
         {CURL_VERSION_KERBEROS5, "Kerberos"}, {CURL_VERSION_ALTSVC, "alt-svc"},
         {CURL_VERSION_HSTS, "HSTS"},          {CURL_VERSION_UNIX_SOCKETS, "Unix sockets"},
     };
@@ -50,7 +50,8 @@ TEST(CurlBuildTest, OptionsOfLeftOutFeaturesAreRefusedProxyOptionsTaken) {
     CURL* curl = curl_easy_init();
     ASSERT_NE(curl, nullptr);
     EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""), CURLE_UNKNOWN_OPTION);
-    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_MIMEPOST, static_cast<curl_mime*>(nullptr)), CURLE_UNKNOWN_OPTION);
+    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_MIMEPOST, static_cast<curl_mime*>(nullptr)),
+              CURLE_UNKNOWN_OPTION);
     EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_DOH_URL, "https://127.0.0.1/dns"), CURLE_UNKNOWN_OPTION);
     EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_PROXY, "http://127.0.0.1:3128"), CURLE_OK);
     EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, "user:secret"), CURLE_OK);
