@@ -34,8 +34,10 @@ set(dep_cmake_args
   # The same oldest Windows as our own code, so libcurl calls nothing Windows 7 lacks.
   # Optimised for size like the installer: the transfer loop waits on the network and
   # Schannel, not on libcurl's own code. Unused functions are dropped at link time. No
-  # unwind tables: libcurl is C, and our callbacks let no exception out into it.
-  "-DCMAKE_C_FLAGS=-D_WIN32_WINNT=0x0601 -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables"
+  # unwind tables: libcurl is C, and our callbacks let no exception out into it. The C
+  # run-time's own stdio: libcurl formats through its own printf and only scans status
+  # lines and host:port pairs with sscanf, which MinGW's C99 scanf would add 30 KB for.
+  "-DCMAKE_C_FLAGS=-D_WIN32_WINNT=0x0601 -D__USE_MINGW_ANSI_STDIO=0 -ffunction-sections -fno-asynchronous-unwind-tables"
   "-DCMAKE_C_FLAGS_RELEASE=-Os -DNDEBUG"
 
   -DENABLE_IPV6=ON
