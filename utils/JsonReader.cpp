@@ -1,10 +1,11 @@
 #include "utils/JsonReader.h"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include "utils/DecimalNumber.h"
 
 namespace Utils {
 
@@ -153,50 +154,21 @@ std::string NumberCharacters(std::string_view token) {
     return out;
 }
 
-// Power of ten of the first significant digit of a decimal number too large or too small
-// for a double, to tell the two apart. The exponent is clamped; its sign is all that counts.
-int64_t DecimalMagnitude(std::string_view number) {
-    const std::size_t mark = number.find('e');
-    int64_t exponent = 0;
-    if (mark != std::string_view::npos) {
-        std::size_t pos = mark + 1;
-        const bool negative = pos < number.size() && number[pos] == '-';
-        if (pos < number.size() && (number[pos] == '+' || number[pos] == '-'))
-            ++pos;
-        for (; pos < number.size() && exponent < 1000000000; ++pos)
-            exponent = exponent * 10 + (number[pos] - '0');
-        if (negative)
-            exponent = -exponent;
-    }
-    const std::string_view mantissa = number.substr(0, mark);
-    const std::size_t point = mantissa.find('.');
-    const std::size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string_view::npos)
-        return exponent;
-    const std::size_t wholeEnd = point == std::string_view::npos ? mantissa.size() : point;
-    const int64_t position = first < wholeEnd ? static_cast<int64_t>(wholeEnd - first) - 1
-                                              : -static_cast<int64_t>(first - wholeEnd);
-    return position + exponent;
-}
-
 // The whole of the extracted characters must be a number; too large a number is no value,
 // too small a one is a zero.
 bool DecodeReal(std::string_view token, JsonValue& value) {
     const std::string number = NumberCharacters(token);
-    const std::string_view text =
-        !number.empty() && number[0] == '+' ? std::string_view(number).substr(1) : std::string_view(number);
-    double result = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
-    if (end != text.data() + text.size() || text.empty())
+    std::string_view text = number;
+    if (!text.empty() && text[0] == '+')
+        text.remove_prefix(1);
+    const DecimalPrefix parsed = ParseDecimalPrefix(text);
+    if (parsed.status == DecimalStatus::NoNumber || parsed.status == DecimalStatus::Overflow ||
+        parsed.length != text.size())
         return false;
-    if (error == std::errc::result_out_of_range) {
-        if (DecimalMagnitude(text) > 0)
-            return false;
-        result = text[0] == '-' ? -0.0 : 0.0;
-    } else if (error != std::errc()) {
-        return false;
-    }
-    value = JsonValue::Real(result);
+    if (parsed.status == DecimalStatus::Underflow)
+        value = JsonValue::Real(text[0] == '-' ? -0.0 : 0.0);
+    else
+        value = JsonValue::Real(parsed.value);
     return true;
 }
 
