@@ -3,10 +3,14 @@
 #
 #   lumivane_embed_skin(<target>)   adds the resource to a Windows executable
 #   skin_files_check (ctest)        every description and image name resolves, nothing unused
+#   skin_pixels_check (ctest)       every image decodes to the pixels in tools/skin/pixels.md5
 #
 # The archive holds names relative to res/skin with "/" separators (mainWnd.xml,
 # res/mainWnd/bg1.png) and no time stamps or attributes, so the same sources give the same
-# bytes. Images are drawn by tools/skin/make-skin-images and committed.
+# bytes. Images are drawn by tools/skin/make-skin-images and committed, with their pixels
+# stored rather than deflated: LZMA2 over the whole skin compresses them much better. The
+# longest match length (fb) and a deep match search (mc) pay off on those repetitive pixels,
+# and lc=4 on their bytes; together they take 10% off the archive.
 
 set(LUMIVANE_SKIN_DIR ${CMAKE_SOURCE_DIR}/res/skin)
 set(LUMIVANE_SKIN_ARCHIVE ${CMAKE_BINARY_DIR}/skin/skin.7z)
@@ -26,7 +30,7 @@ if(LUMIVANE_7ZZ)
   add_custom_command(
     OUTPUT ${LUMIVANE_SKIN_ARCHIVE}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${LUMIVANE_SKIN_ARCHIVE}.part
-    COMMAND ${LUMIVANE_7ZZ} a -t7z -m0=lzma2 -mx=9 -ms=on -mtm=off -mtc=off -mta=off -mtr=off -bd -bso0 -bsp0
+    COMMAND ${LUMIVANE_7ZZ} a -t7z -m0=lzma2:fb=273:mc=10000:lc=4 -mx=9 -ms=on -mtm=off -mtc=off -mta=off -mtr=off -bd -bso0 -bsp0
             ${LUMIVANE_SKIN_ARCHIVE}.part @${CMAKE_BINARY_DIR}/skin/files.txt
     COMMAND ${CMAKE_COMMAND} -E rename ${LUMIVANE_SKIN_ARCHIVE}.part ${LUMIVANE_SKIN_ARCHIVE}
     WORKING_DIRECTORY ${LUMIVANE_SKIN_DIR}
@@ -53,4 +57,6 @@ endfunction()
 
 if(LUMIVANE_BUILD_TESTS)
   add_test(NAME skin_files_check COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/skin/check-skin ${LUMIVANE_SKIN_DIR})
+  add_test(NAME skin_pixels_check COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/skin/skin-pixels check
+                                          ${CMAKE_SOURCE_DIR}/tools/skin/pixels.md5 ${LUMIVANE_SKIN_DIR})
 endif()

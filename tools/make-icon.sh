@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the installer's application icon (res/app.ico) with ImageMagick: a teal-to-amber
-# disc with a white "V". Run it again only to change the artwork.
+# disc with a white "V". Run it again only to change the artwork. tools/shrink-icon then
+# re-encodes the 256-pixel PNG image at 8 bits per channel, as small as it gets.
 set -euo pipefail
 out="${1:-$(dirname "$0")/../res/app.ico}"
 tmp=$(mktemp -d)
@@ -16,3 +17,4 @@ for size in 16 24 32 48 64 256; do
 done
 convert "$tmp"/icon16.png "$tmp"/icon24.png "$tmp"/icon32.png "$tmp"/icon48.png "$tmp"/icon64.png \
   "$tmp"/icon256.png "$out"
+"$(dirname "$0")/shrink-icon" "$out"

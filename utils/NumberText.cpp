@@ -1,11 +1,11 @@
 #include "utils/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "utils/DecimalNumber.h"
 #include "utils/StringUtils.h"
 
 namespace Utils {
@@ -16,6 +16,16 @@ size_t SkipSpace(std::wstring_view text) {
     while (at < text.size() && Utils::IsCSpace(text[at]))
         ++at;
     return at;
+}
+
+// from_chars's "inf", "infinity" and "nan" (any case, after an optional '-').
+bool IsInfinityOrNan(std::string_view text) {
+    if (!text.empty() && text[0] == '-')
+        text.remove_prefix(1);
+    std::string start(text.substr(0, 3));
+    for (char& c : start)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return start == "inf" || start == "nan";
 }
 
 }  // namespace
@@ -56,15 +66,18 @@ ParsedDouble ParseLeadingDouble(std::wstring_view text) {
     for (; at < text.size() && text[at] > 0x20 && text[at] < 0x7F; ++at) {
         ascii.push_back(static_cast<char>(text[at]));
     }
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (end == ascii.data()) {
-        return {NumberStatus::NoNumber, 0.0};
-    }
-    if (error == std::errc::result_out_of_range || !std::isfinite(value)) {
+    if (IsInfinityOrNan(ascii)) {
         return {NumberStatus::OutOfRange, 0.0};
     }
-    return {NumberStatus::Ok, value};
+    const DecimalPrefix number = ParseDecimalPrefix(ascii);
+    switch (number.status) {
+        case DecimalStatus::Ok:
+            return {NumberStatus::Ok, number.value};
+        case DecimalStatus::NoNumber:
+            return {NumberStatus::NoNumber, 0.0};
+        default:
+            return {NumberStatus::OutOfRange, 0.0};
+    }
 }
 
 int32_t TruncateToInt32(double value) {

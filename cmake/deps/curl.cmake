@@ -1,5 +1,6 @@
 # libcurl for the downloader: HTTP, HTTPS and file:// only, TLS through Schannel
-# so that certificates are checked against the Windows trust store. Everything
+# so that certificates are checked against the Windows trust store, and none of the
+# HTTP extras that the downloaders do not use. Everything
 # that could pull in another library or another protocol is switched off by
 # name, so that whatever happens to be installed on the build machine cannot
 # change what we ship.
@@ -31,9 +32,17 @@ set(dep_cmake_args
   -DCURL_CA_FALLBACK=OFF
 
   # The same oldest Windows as our own code, so libcurl calls nothing Windows 7 lacks.
-  -DCMAKE_C_FLAGS=-D_WIN32_WINNT=0x0601
+  # Optimised for size like the installer: the transfer loop waits on the network and
+  # Schannel, not on libcurl's own code. Unused functions are dropped at link time. No
+  # unwind tables: libcurl is C, and our callbacks let no exception out into it. The C
+  # run-time's own stdio: libcurl formats through its own printf and only scans status
+  # lines and host:port pairs with sscanf, which MinGW's C99 scanf would add 30 KB for.
+  "-DCMAKE_C_FLAGS=-D_WIN32_WINNT=0x0601 -D__USE_MINGW_ANSI_STDIO=0 -ffunction-sections -fno-asynchronous-unwind-tables"
+  "-DCMAKE_C_FLAGS_RELEASE=-Os -DNDEBUG"
 
   -DENABLE_IPV6=ON
+  # Nothing here talks to a local socket file.
+  -DENABLE_UNIX_SOCKETS=OFF
   # Wide-character Win32 calls: file:// paths and the tool's arguments are UTF-8,
   # not the ANSI code page, so non-ASCII user folders work.
   -DENABLE_UNICODE=ON
@@ -56,6 +65,28 @@ set(dep_cmake_args
   -DCURL_DISABLE_TELNET=ON
   -DCURL_DISABLE_TFTP=ON
   -DENABLE_WEBSOCKETS=OFF
+
+  # HTTP features the downloaders never use: no cookies, form posts, alt-svc or HSTS
+  # caches, DNS over HTTPS, .netrc, option introspection, date parsing (only cookies and
+  # time conditions need it), progress meter (our progress callbacks still run) or
+  # address shuffling. Of the authentication schemes only Basic stays (Digest, NTLM,
+  # Negotiate, Kerberos and AWS signatures go). Proxies stay, SOCKS included: proxy
+  # support is to come, and Basic is what it will need first.
+  -DCURL_DISABLE_COOKIES=ON
+  -DCURL_DISABLE_MIME=ON
+  -DCURL_DISABLE_ALTSVC=ON
+  -DCURL_DISABLE_HSTS=ON
+  -DCURL_DISABLE_DOH=ON
+  -DCURL_DISABLE_NETRC=ON
+  -DCURL_DISABLE_GETOPTIONS=ON
+  -DCURL_DISABLE_PARSEDATE=ON
+  -DCURL_DISABLE_PROGRESS_METER=ON
+  -DCURL_DISABLE_SHUFFLE_DNS=ON
+  -DCURL_DISABLE_CRYPTO_AUTH=ON
+  -DCURL_DISABLE_NTLM=ON
+  -DCURL_DISABLE_LIBCURL_OPTION=ON
+  -DCURL_DISABLE_HTTP_AUTH=OFF
+  -DCURL_DISABLE_PROXY=OFF
 
   # No third-party libraries: the MinGW zlib that Debian installs would
   # otherwise be found and linked.

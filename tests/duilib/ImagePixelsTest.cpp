@@ -46,6 +46,20 @@ TEST(ImagePixelsTest, TranslucentPixelsArePremultipliedWithIntegerDivision) {
     }
 }
 
+// The skin's images are palette PNGs wherever they have few colours.
+TEST(ImagePixelsTest, PaletteImagesDecodeToTheirColoursAndAlpha) {
+    const std::vector<RgbaPixel> pixels = {{0x12, 0x34, 0x56, 255}, {255, 255, 255, 128}, {0, 0, 0, 0},
+                                           {0x12, 0x34, 0x56, 255}, {200, 100, 50, 0xB3}, {255, 0, 0, 255}};
+    const DecodedImage palette = Decode(TestSupport::EncodePalettePng(3, 2, pixels));
+    EXPECT_EQ(palette.pixels,
+              (std::vector<uint32_t>{0xFF123456u, 0x80808080u, 0u, 0xFF123456u, 0xB38C4623u, 0xFFFF0000u}));
+    EXPECT_TRUE(palette.alphaChannel);
+    const DecodedImage rgba = Decode(TestSupport::EncodePng(3, 2, pixels));
+    EXPECT_EQ(palette.width, rgba.width);
+    EXPECT_EQ(palette.height, rgba.height);
+    EXPECT_EQ(palette.pixels, rgba.pixels);
+}
+
 TEST(ImagePixelsTest, RowsAreTopDown) {
     const auto png = TestSupport::EncodePng(1, 3, {{1, 0, 0, 255}, {2, 0, 0, 255}, {3, 0, 0, 255}});
     EXPECT_EQ(Decode(png).pixels, (std::vector<uint32_t>{0xFF010000u, 0xFF020000u, 0xFF030000u}));

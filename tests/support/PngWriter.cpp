@@ -51,11 +51,12 @@ void PutChunk(std::vector<uint8_t>& out, std::string_view type, const std::vecto
     PutBigEndian(out, Crc32(out.data() + typeStart, out.size() - typeStart));
 }
 
-std::vector<uint8_t> Header(uint32_t width, uint32_t height) {
+// 8 bits per sample, deflate, no filter, no interlace; colour type 6 is RGBA, 3 palette.
+std::vector<uint8_t> Header(uint32_t width, uint32_t height, uint8_t colourType = 6) {
     std::vector<uint8_t> body;
     PutBigEndian(body, width);
     PutBigEndian(body, height);
-    body.insert(body.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no filter, no interlace
+    body.insert(body.end(), {8, colourType, 0, 0, 0});
     return body;
 }
 
@@ -97,6 +98,36 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<RgbaPixe
     }
     std::vector<uint8_t> png = Signature();
     PutChunk(png, "IHDR", Header(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
+    PutChunk(png, "IDAT", StoredZlib(raw));
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<uint8_t> EncodePalettePng(int width, int height, const std::vector<RgbaPixel>& pixels) {
+    std::vector<RgbaPixel> palette;
+    std::vector<uint8_t> raw;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (i % static_cast<std::size_t>(width) == 0)
+            raw.push_back(0);  // filter type None
+        const RgbaPixel& p = pixels[i];
+        const auto same = [&p](const RgbaPixel& q) {
+            return q.red == p.red && q.green == p.green && q.blue == p.blue && q.alpha == p.alpha;
+        };
+        auto found = std::find_if(palette.begin(), palette.end(), same);
+        if (found == palette.end())
+            found = palette.insert(palette.end(), p);
+        raw.push_back(static_cast<uint8_t>(found - palette.begin()));
+    }
+    std::vector<uint8_t> colours;
+    std::vector<uint8_t> alphas;
+    for (const RgbaPixel& p : palette) {
+        colours.insert(colours.end(), {p.red, p.green, p.blue});
+        alphas.push_back(p.alpha);
+    }
+    std::vector<uint8_t> png = Signature();
+    PutChunk(png, "IHDR", Header(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 3));
+    PutChunk(png, "PLTE", colours);
+    PutChunk(png, "tRNS", alphas);
     PutChunk(png, "IDAT", StoredZlib(raw));
     PutChunk(png, "IEND", {});
     return png;
