@@ -104,7 +104,13 @@ endif()
 # our import check (tools/check-imports.sh) find them: the linker does not.
 function(lumivane_delay_import_directory target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/DelayImportEnd.c)
-  target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map)
+  # Nothing refers to the empty descriptor, so --gc-sections would drop it: naming it on
+  # the command line keeps it (32-bit C symbols carry a leading underscore).
+  set(terminator lumivane_delay_import_end)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    set(terminator _${terminator})
+  endif()
+  target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map -Wl,--undefined=${terminator})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/pe/delayimports.py set-directory $<TARGET_FILE:${target}>
             $<TARGET_FILE:${target}>.map

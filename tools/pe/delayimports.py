@@ -19,8 +19,9 @@ imports, and `check` can walk them in the file alone:
 - the directory is present and its descriptor list ends with an empty descriptor;
 - every descriptor names a DLL, a handle slot in writable memory and equal-length name
   and address tables;
-- every address slot points at executable code of the stub kind above, which loads that
-  very slot and reaches a trampoline that passes this very descriptor;
+- every address slot that code calls through points at executable code of the stub kind
+  above, which loads that very slot and reaches a trampoline that passes this very
+  descriptor (--gc-sections leaves the slots of functions nobody calls empty);
 - every trampoline in the code passes a descriptor of the directory.
 
 A slot holding 0 (the first call would jump to address 0), a stub without its descriptor
@@ -31,6 +32,7 @@ import re
 import struct
 import sys
 
+BASE_RELOCATION_ENTRY = 5
 DELAY_IMPORT_ENTRY = 13
 DESCRIPTOR_SIZE = 32
 TERMINATOR = "lumivane_delay_import_end"
@@ -69,6 +71,8 @@ class Image:
         if count <= DELAY_IMPORT_ENTRY:
             raise CheckError("the header has no delay-import directory entry")
         self.directory_offset = directories + 8 * DELAY_IMPORT_ENTRY
+        self.relocations_directory = struct.unpack_from("<II", self.data, directories + 8 * BASE_RELOCATION_ENTRY)
+        self._relocated = None
         self.sections = []
         table = optional + optional_size
         for i in range(sections):
@@ -125,6 +129,40 @@ class Image:
 
     def code_sections(self):
         return [s for s in self.sections if s[5] & SCN_EXECUTE]
+
+    def relocated_values(self):
+        """The addresses that the base relocations name, read where they stand in code."""
+        if self._relocated is None:
+            self._relocated = set()
+            start, size = self.relocations_directory
+            at = start
+            while size and at < start + size:
+                page, block = struct.unpack("<II", self.read(at, 8))
+                if block < 8:
+                    break
+                for i in range((block - 8) // 2):
+                    entry = struct.unpack("<H", self.read(at + 8 + 2 * i, 2))[0]
+                    kind, where = entry >> 12, page + (entry & 0xFFF)
+                    if kind == 3 and self.flags_of(where) & SCN_EXECUTE:
+                        self._relocated.add(self.u32(where))
+                at += block
+        return self._relocated
+
+    def code_refers_to(self, rva):
+        """Whether any instruction can reach the address: through an absolute address, which
+        carries a base relocation (i386), or one relative to the next instruction (x86_64)."""
+        if not self.wide:
+            return self.image_base + rva in self.relocated_values()
+        for _, start, size, raw_offset, raw_size, _ in self.code_sections():
+            code = memoryview(self.data)[raw_offset:raw_offset + min(size, raw_size)]
+            for shift in range(4):
+                usable = (len(code) - shift) // 4 * 4
+                words = code[shift:shift + usable].cast("i")
+                wanted = rva - start - shift - 4
+                for i, word in enumerate(words):
+                    if word + 4 * i == wanted:
+                        return True
+        return False
 
 
 def map_symbols(map_text, pattern):
@@ -219,7 +257,10 @@ def check_descriptor(image, rva, problems):
         where = "%s!%s (slot 0x%x)" % (dll, function, image.image_base + slot_rva)
         index += 1
         if target == 0:
-            problems.append("%s: the slot holds 0, so the first call jumps to address 0" % where)
+            # The linker keeps every slot but collects the stubs of functions whose callers it
+            # collected: such a slot is empty and harmless, for nothing calls through it.
+            if image.code_refers_to(slot_rva):
+                problems.append("%s: the slot holds 0, so the first call jumps to address 0" % where)
             continue
         stub = target - image.image_base
         if not image.flags_of(stub) & SCN_EXECUTE:

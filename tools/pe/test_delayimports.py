@@ -33,6 +33,17 @@ def first_slot(image, descriptor):
     return struct.unpack("<8I", image.read(descriptor, 32))[3]
 
 
+def called_slot(image):
+    """A slot that code calls through, followed by another filled slot of the same DLL."""
+    for descriptor in descriptors(image):
+        slot = first_slot(image, descriptor)
+        while image.pointer(slot) and image.pointer(slot + image.pointer_size):
+            if image.code_refers_to(slot):
+                return slot
+            slot += image.pointer_size
+    raise AssertionError("no called slot with a filled neighbour")
+
+
 class DelayImportCheckTest(unittest.TestCase):
     def setUp(self):
         with open(EXE, "rb") as f:
@@ -69,18 +80,18 @@ class DelayImportCheckTest(unittest.TestCase):
         last = descriptors(image)[-1]
 
         def zero_slot(image):
-            self.write_pointer(image, first_slot(image, descriptors(image)[0]), 0)
+            self.write_pointer(image, called_slot(image), 0)
 
         def swap_slots(image):
             # Each slot points at the stub of the other: a call would bind the wrong slot.
-            slot = first_slot(image, descriptors(image)[0])
+            slot = called_slot(image)
             a, b = image.pointer(slot), image.pointer(slot + image.pointer_size)
             self.write_pointer(image, slot, b)
             self.write_pointer(image, slot + image.pointer_size, a)
 
         def slot_into_data(image):
             handle = struct.unpack("<8I", image.read(last, 32))[2]
-            self.write_pointer(image, first_slot(image, descriptors(image)[0]), image.image_base + handle)
+            self.write_pointer(image, called_slot(image), image.image_base + handle)
 
         def drop_last_descriptor(image):
             start, size = image.directory()
