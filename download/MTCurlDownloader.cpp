@@ -183,6 +183,10 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& address) {
     failed |= curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     failed |= curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CMTCurlDownloader::discardBody);
     failed |= SetGuards(h);
+    // A server that accepts the connection and never answers would hold the probe, and the
+    // installation with it, for good: the stall rule of the transfers ends it too.
+    failed |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+    failed |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     failed |= curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     failed |= curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::probeProgress);
     failed |= curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);

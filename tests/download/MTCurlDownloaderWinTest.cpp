@@ -269,6 +269,17 @@ TEST_F(MTCurlDownloaderTest, TheDigestComesFromTheFinalAddressAndIsRetriedOnce) 
 
 // A folder in the target's place: the joined file cannot be moved there, which is a
 // failure and never a success that leaves no package behind.
+// A server that accepts the connection and never answers: the header-only probe gives up
+// under the stall rule, and the installation hears of the failure instead of waiting for
+// good (the server would stay silent for ten minutes).
+TEST_F(MTCurlDownloaderTest, AServerThatNeverAnswersTheProbeFails) {
+    Owner owner;
+    owner.Make(FaultServerUrl(L"/x/len1048576.bin?silent_secs=600"), Target());
+    ASSERT_TRUE(owner.Run(60000)) << "no final event while the server kept silent";
+    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_FALSE(FileExists(Target()));
+}
+
 TEST_F(MTCurlDownloaderTest, AJoinedFileThatCannotBecomeTheTargetFails) {
     ASSERT_TRUE(::CreateDirectoryW(Target().c_str(), nullptr));
     Owner owner;

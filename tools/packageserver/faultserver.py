@@ -27,6 +27,8 @@ Faults, chosen per request through query parameters:
   fail_first=K              the first K requests with this same query string answer 503
   wrong_range=1             answer 206 for a different range than the one asked for
   close_before_headers=1    read the request, then close without a word
+  silent_secs=T             read the request, say nothing for T seconds, then close (a server
+                            that accepts and never answers)
 
 Every request appends one JSON line to the log: method, path, query, range (or null),
 status (0 when nothing was answered) and sent (body bytes actually written). Each line is
@@ -262,6 +264,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def route(self, path, raw_path, query):
         faults = self.faults
         if faults.get("close_before_headers") == "1":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        silent = min(parse_float(faults.get("silent_secs")), MAX_STALL_SECS)
+        if silent > 0:
+            time.sleep(silent)
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
             return

@@ -188,6 +188,16 @@ class FaultServerTest(unittest.TestCase):
         statuses = [self.request("/package.bin?fail_first=2&n=%d" % id(self)).status for _ in range(3)]
         self.assertEqual(statuses, [503, 503, 200])
 
+    def test_silent_server_answers_nothing_then_closes(self):
+        connection = socket.create_connection(("127.0.0.1", self.port), timeout=10)
+        with connection:
+            connection.sendall(b"GET /package.bin?silent_secs=1.5 HTTP/1.1\r\nHost: x\r\n\r\n")
+            connection.settimeout(0.5)
+            with self.assertRaises(socket.timeout):
+                connection.recv(100)
+            connection.settimeout(10)
+            self.assertEqual(connection.recv(100), b"")
+
     def test_close_before_headers_and_keep_alive(self):
         connection = socket.create_connection(("127.0.0.1", self.port), timeout=10)
         with connection:
