@@ -19,6 +19,7 @@
 #include "ui/InstallationRecords.h"
 #include "ui/MainWnd.h"
 #include "ui/MessageBoxWnd.h"
+#include "ui/WaitBudget.h"
 #include "utils/Folders.h"
 #include "utils/Log.h"
 #include "utils/NumberText.h"
@@ -52,10 +53,13 @@ uint32_t ToDelay(double value) {
 void DispatchMessagesFor(HWND window, DWORD milliseconds) {
     const DWORD start = ::timeGetTime();
     MSG message{};
-    while (::timeGetTime() - start < milliseconds && ::IsWindow(window)) {
+    while (::IsWindow(window)) {
+        // One reading of the clock per pass, for the test and the wait alike.
+        const DWORD remaining = WaitBudget::RemainingMs(start, ::timeGetTime(), milliseconds);
+        if (remaining == 0)
+            return;
         if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - (::timeGetTime() - start),
-                                        QS_ALLINPUT);
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, remaining, QS_ALLINPUT);
             continue;
         }
         if (message.message == WM_QUIT) {
