@@ -28,6 +28,7 @@ A slot holding 0 (the first call would jump to address 0), a stub without its de
 or a directory that lost a descriptor fails the check. Standard library only.
 """
 
+import collections
 import re
 import struct
 import sys
@@ -42,6 +43,10 @@ SCN_WRITE = 0x80000000
 
 class CheckError(Exception):
     pass
+
+
+# size: what the image spans in memory or in the file, whichever is more.
+Section = collections.namedtuple("Section", "name rva size raw_offset raw_size flags virtual_size")
 
 
 class Image:
@@ -78,8 +83,8 @@ class Image:
         for i in range(sections):
             name, vsize, rva, raw_size, raw_offset, flags = struct.unpack_from(
                 "<8sIIII12xI", self.data, table + 40 * i)
-            self.sections.append((name.rstrip(b"\0").decode("latin-1"), rva, max(vsize, raw_size),
-                                  raw_offset, raw_size, flags))
+            self.sections.append(Section(name.rstrip(b"\0").decode("latin-1"), rva, max(vsize, raw_size),
+                                         raw_offset, raw_size, flags, vsize))
 
     @property
     def pointer_size(self):
@@ -87,7 +92,7 @@ class Image:
 
     def section_of(self, rva):
         for section in self.sections:
-            if section[1] <= rva < section[1] + section[2]:
+            if section.rva <= rva < section.rva + section.size:
                 return section
         return None
 
@@ -95,10 +100,9 @@ class Image:
         section = self.section_of(rva)
         if section is None:
             raise CheckError("address 0x%x lies in no section" % (self.image_base + rva))
-        _, start, _, raw_offset, raw_size, _ = section
-        if rva - start + length > raw_size:
+        if rva - section.rva + length > section.raw_size:
             raise CheckError("address 0x%x has no bytes in the file" % (self.image_base + rva))
-        return raw_offset + rva - start
+        return section.raw_offset + rva - section.rva
 
     def read(self, rva, length):
         at = self.offset(rva, length)
@@ -119,7 +123,7 @@ class Image:
 
     def flags_of(self, rva):
         section = self.section_of(rva)
-        return section[5] if section else 0
+        return section.flags if section else 0
 
     def directory(self):
         return struct.unpack_from("<II", self.data, self.directory_offset)
@@ -128,7 +132,7 @@ class Image:
         struct.pack_into("<II", self.data, self.directory_offset, rva, size)
 
     def code_sections(self):
-        return [s for s in self.sections if s[5] & SCN_EXECUTE]
+        return [s for s in self.sections if s.flags & SCN_EXECUTE]
 
     def relocated_values(self):
         """The addresses that the base relocations name, read where they stand in code."""
@@ -153,8 +157,9 @@ class Image:
         carries a base relocation (i386), or one relative to the next instruction (x86_64)."""
         if not self.wide:
             return self.image_base + rva in self.relocated_values()
-        for _, start, size, raw_offset, raw_size, _ in self.code_sections():
-            code = memoryview(self.data)[raw_offset:raw_offset + min(size, raw_size)]
+        for section in self.code_sections():
+            start = section.rva
+            code = memoryview(self.data)[section.raw_offset:section.raw_offset + min(section.size, section.raw_size)]
             for shift in range(4):
                 usable = (len(code) - shift) // 4 * 4
                 words = code[shift:shift + usable].cast("i")
@@ -295,8 +300,8 @@ def check(exe_path):
             continue
         listed.add(image.image_base + rva)
         check_descriptor(image, rva, problems)
-    for _, code_rva, code_size, _, raw_size, _ in image.code_sections():
-        for position, descriptor in trampoline_descriptors(image, code_rva, min(code_size, raw_size)):
+    for section in image.code_sections():
+        for position, descriptor in trampoline_descriptors(image, section.rva, min(section.size, section.raw_size)):
             if descriptor not in listed:
                 problems.append("the trampoline at 0x%x passes descriptor 0x%x, which the directory lacks"
                                 % (image.image_base + position, descriptor))
