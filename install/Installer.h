@@ -1,43 +1,26 @@
 #pragma once
-// Runs the downloaded package silently and turns its report lines into events.
-// Threads: Start runs on the caller's thread (the downloader's, in the pipeline); Run and
-// every event of a run are on the worker "ABDEF". Joining: Start and the destructor join
-// the previous worker. Stopping: a run ends when the child ends; there is no time limit.
+// Runs the downloaded package silently and turns its report lines into events: 2001 and
+// 2002 (0.0) first, the package's own lines, then one outcome (2003 or 2004). The outcome
+// rule and the threads are those of ReportRunner.
 
-#include <cstdint>
-#include <memory>
 #include <string>
 
-#include "utils/ChildProcess.h"
-#include "utils/InstallEvents.h"
-#include "utils/Thread.h"
+#include "install/InstallCommandLines.h"
+#include "install/ReportRunner.h"
 
-class CInstaller {
+class CInstaller : public ReportRunner {
 public:
-    CInstaller(EventCallback callback, std::wstring packageCommand, std::wstring installDir);
-    ~CInstaller();
-    CInstaller(const CInstaller&) = delete;
-    CInstaller& operator=(const CInstaller&) = delete;
+    CInstaller(EventCallback callback, InstallerCommand command);
+    ~CInstaller() override;
 
-    // Builds the command line, waits for an earlier run to end, and starts a new run.
-    void Start();
-    uint32_t Run();
+    const InstallerCommand& Command() const { return command_; }
 
-    // Decodes one read of the child's output and raises its events; returns its
-    // ReportResult.
-    int32_t Parse(const char* bytes, size_t count);
+private:
+    std::wstring BuildCommandLine() override;
+    bool BeforeLaunch() override;
+    ParsedReport ParseRead(std::string_view bytes, uint32_t& codePage) override;
+    bool RaisesAfterOutcome() const override { return false; }
+    const wchar_t* ChildName() const override { return L"package"; }
 
-    EventCallback callback;
-    std::wstring packageCommand;  // the package path in double quotes
-    std::wstring installDir;
-    std::wstring commandLine;
-    bool quickLaunchShortcut = false;
-    bool desktopShortcut = false;
-    uint32_t codePage = 0;
-    std::unique_ptr<Utils::Thread> readerThread;
-    std::unique_ptr<Utils::ChildProcess> child;
-    bool userIsAdmin = false;
-    bool processIsAdmin = true;
-    std::wstring installLanguage;
-    std::wstring extraArguments;  // the distributor's InstCmd setting, set by the owner
+    const InstallerCommand command_;
 };

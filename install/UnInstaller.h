@@ -1,36 +1,25 @@
 #pragma once
 // Runs a copy of an old version's uninstaller silently and turns its report lines into
-// events. Threads: Start runs on the owner's thread; Run and every event are on the
-// worker "UnInstaller". Joining: the destructor joins it. Stopping: a run ends when the
-// child ends; there is no time limit.
+// events: 5002 (0.0) first, its own lines, then one outcome (5003, 5004 or 5005). Lines
+// after the outcome still raise their progress. The outcome rule and the threads are those
+// of ReportRunner.
 
-#include <cstdint>
-#include <memory>
 #include <string>
 
-#include "utils/ChildProcess.h"
-#include "utils/InstallEvents.h"
-#include "utils/Thread.h"
+#include "install/ReportRunner.h"
 
-class CUnInstaller {
+class CUnInstaller : public ReportRunner {
 public:
     CUnInstaller(EventCallback callback, std::wstring uninstallerPath, std::wstring uninstallDir);
-    ~CUnInstaller();
-    CUnInstaller(const CUnInstaller&) = delete;
-    CUnInstaller& operator=(const CUnInstaller&) = delete;
+    ~CUnInstaller() override;
 
-    void Start();
-    uint32_t Run();
+private:
+    std::wstring BuildCommandLine() override;
+    bool BeforeLaunch() override;
+    ParsedReport ParseRead(std::string_view bytes, uint32_t& codePage) override;
+    bool RaisesAfterOutcome() const override { return true; }
+    const wchar_t* ChildName() const override { return L"uninstaller"; }
 
-    // Decodes one read of the child's output and raises its events; returns its
-    // ReportResult.
-    int32_t Parse(const char* bytes, size_t count);
-
-    EventCallback callback;
-    std::wstring commandLine;
-    std::wstring uninstallerPath;
-    std::wstring uninstallDir;
-    uint32_t codePage = 0;
-    std::unique_ptr<Utils::Thread> readerThread;
-    std::unique_ptr<Utils::ChildProcess> child;
+    const std::wstring uninstallerPath_;
+    const std::wstring uninstallDir_;
 };

@@ -86,7 +86,14 @@ bool WorkerLifecycle::Start(const std::wstring& name, std::function<void()> body
 }
 
 void WorkerLifecycle::Stop() {
-    stopping_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    Join();
+}
+
+void WorkerLifecycle::Join() {
     for (;;) {
         std::vector<std::unique_ptr<Thread>> toJoin;
         {

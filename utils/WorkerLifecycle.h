@@ -42,6 +42,10 @@ public:
     // See the rules above.
     void Stop();
 
+    // Joins every worker as Stop does, but later starts are still allowed. From the
+    // owner's thread only.
+    void Join();
+
     bool Stopping() const { return stopping_; }
 
     // True on the thread of the current worker.

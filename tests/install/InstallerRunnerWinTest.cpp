@@ -13,6 +13,7 @@
 #include "tests/support/TempFolder.h"
 #include "utils/ProcessHelpers.h"
 #include "utils/UniqueHandle.h"
+#include "utils/WorkerLifecycle.h"
 
 namespace {
 
@@ -33,10 +34,11 @@ std::vector<RecordedEvent> RunInstaller(const std::wstring& packageCommand,
                                         const std::wstring& installDir = {},
                                         std::wstring extraArguments = {}) {
     EventRecorder recorder;
-    CInstaller installer(recorder.Callback(), packageCommand, installDir);
-    installer.extraArguments = std::move(extraArguments);
+    InstallerCommand command = PackageInto(packageCommand, installDir);
+    command.extraArguments = std::move(extraArguments);
+    CInstaller installer(recorder.Callback(), command);
     installer.Start();
-    installer.readerThread->Join();
+    installer.Wait();
     return recorder.Events();
 }
 
@@ -60,16 +62,17 @@ TEST(InstallerRunnerTest, OutputAfterTheFinalLineRaisesNothingAndTheRunnerWaits)
                 finalLineAt = ::GetTickCount64();
             record(code, value, text);
         },
-        FakeCommand(L"\"out:State=Success\\r\\n\" sleep:400 \"out:Progress=0.9\\nError=late\\n\" sleep:400"),
-        L"");
+        PackageInto(
+            FakeCommand(
+                L"\"out:State=Success\\r\\n\" sleep:400 \"out:Progress=0.9\\nError=late\\n\" sleep:400"),
+            L""));
     installer.Start();
-    installer.readerThread->Join();
+    installer.Wait();
     const ULONGLONG joinedAt = ::GetTickCount64();
     EXPECT_EQ(recorder.Codes(), (std::vector<int32_t>{2001, 2002, 2003}));
     EXPECT_EQ(recorder.With(2003).at(0).value, 0.0);
     // The child went on for 800 ms after its final line; the run ended only with it.
     EXPECT_GE(joinedAt - finalLineAt, 700u);
-    EXPECT_EQ(installer.child, nullptr);
 }
 
 // A package that starts a program which inherited its standard output, and that program
@@ -89,6 +92,34 @@ TEST(InstallerRunnerTest, AGrandchildWritingWithoutPauseDoesNotHoldTheRunner) {
     }
     EXPECT_EQ(flooding, 1);
     EXPECT_EQ(CodesOf(events), (std::vector<int32_t>{2001, 2002, 2003}));
+}
+
+// A package that contradicts itself: its first final line decides, whether the lines come
+// in one read or in two. Later final lines are read and ignored, so the run has exactly
+// one outcome; other lines after the deciding one in the same read still count.
+TEST(InstallerRunnerTest, TheFirstFinalLineDecidesTheRun) {
+    const struct {
+        const wchar_t* steps;
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {L"\"out:Error=x\\nState=Success\\n\"", {2001, 2002, 2004}},
+        {L"\"out:Error=x\\n\" sleep:200 \"out:State=Success\\n\"", {2001, 2002, 2004}},
+        {L"\"out:State=Success\\nError=x\\n\"", {2001, 2002, 2003}},
+        {L"\"out:State=Success\\n\" sleep:200 \"out:Error=x\\n\"", {2001, 2002, 2003}},
+        {L"\"out:State=Fail\\nExePath=C:\\\\p.exe\\nState=Success\\n\"", {2001, 2002, 2004, 3001}},
+    };
+    for (const auto& c : cases) {
+        const auto events = RunInstaller(FakeCommand(c.steps));
+        EXPECT_EQ(CodesOf(events), c.codes) << c.steps;
+    }
+}
+
+// The system refuses the runner's thread: the run still ends, with the start failure.
+TEST(InstallerRunnerTest, AWorkerThatCannotStartEndsTheRunWithAFailure) {
+    Utils::WorkerLifecycle::FailNextStartsForTesting(1);
+    const auto events = RunInstaller(FakeCommand(L"\"out:State=Success\\n\""));
+    ASSERT_EQ(CodesOf(events), (std::vector<int32_t>{2004}));
+    EXPECT_EQ(events[0].value, 2.0);
 }
 
 TEST(InstallerRunnerTest, FailureLines) {
@@ -204,10 +235,11 @@ TEST(SamplePackageRunnerTest, InstallsAndReportsItsPaths) {
     TempFolder folder;
     const std::wstring installDir = folder.Join(L"Lumivane Test");
     EventRecorder recorder;
-    CInstaller installer(recorder.Callback(), Quoted(SamplePackage()), installDir);
-    installer.installLanguage = L"zh-CN";
+    InstallerCommand command = PackageInto(Quoted(SamplePackage()), installDir);
+    command.installLanguage = L"zh-CN";
+    CInstaller installer(recorder.Callback(), command);
     installer.Start();
-    installer.readerThread->Join();
+    installer.Wait();
 
     const auto events = recorder.Events();
     ASSERT_GE(events.size(), 4u);
@@ -238,9 +270,10 @@ TEST(SamplePackageRunnerTest, UnwritableFolderFailsWithThePackagesText) {
     TempFolder folder;
     WriteBytes(folder.Join(L"blocker"), "a file where a folder should go");
     EventRecorder recorder;
-    CInstaller installer(recorder.Callback(), Quoted(SamplePackage()), folder.Join(L"blocker\\Lumivane"));
+    CInstaller installer(recorder.Callback(),
+                         PackageInto(Quoted(SamplePackage()), folder.Join(L"blocker\\Lumivane")));
     installer.Start();
-    installer.readerThread->Join();
+    installer.Wait();
     // "Error=" comes first; a "State=Fail" in the same read raises its own event too.
     const auto failures = recorder.With(2004);
     ASSERT_GE(failures.size(), 1u);

@@ -13,6 +13,7 @@
 #include "tests/support/TempFolder.h"
 #include "utils/ProcessHelpers.h"
 #include "utils/UniqueHandle.h"
+#include "utils/WorkerLifecycle.h"
 
 namespace {
 
@@ -21,17 +22,17 @@ std::vector<RecordedEvent> RunUninstaller(const std::wstring& uninstallerPath,
     EventRecorder recorder;
     CUnInstaller uninstaller(recorder.Callback(), uninstallerPath, uninstallDir);
     uninstaller.Start();
-    uninstaller.readerThread->Join();
+    uninstaller.Wait();
     return recorder.Events();
 }
 
 // Installs the sample package into installDir; true when it reported success.
 bool InstallSamplePackage(const std::wstring& installDir) {
     EventRecorder recorder;
-    CInstaller installer(recorder.Callback(), Quoted(ExecutableFolder() + L"\\lumivane-package.exe"),
-                         installDir);
+    CInstaller installer(recorder.Callback(),
+                         PackageInto(Quoted(ExecutableFolder() + L"\\lumivane-package.exe"), installDir));
     installer.Start();
-    installer.readerThread->Join();
+    installer.Wait();
     return !recorder.Codes().empty() && recorder.Codes().back() == INSTALL_SUCCESS;
 }
 
@@ -75,6 +76,34 @@ TEST(UnInstallerRunnerTest, ReadingGoesOnAfterTheFinalLine) {
     ASSERT_EQ(CodesOf(events), (std::vector<int32_t>{5002, 5003, 5002}));
     EXPECT_EQ(events[1].value, 0.0);
     EXPECT_EQ(events[2].value, 0.9);
+}
+
+// The first final line decides; a second success (which would start a second download)
+// or a late error is read and ignored.
+TEST(UnInstallerRunnerTest, OneOutcomeWhateverFollowsTheFinalLine) {
+    const struct {
+        const char* script;
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {"out:State=Success\\n\nsleep:200\nout:State=Success\\n\n", {5002, 5003}},
+        {"out:State=Success\\n\nsleep:200\nout:Error=late\\n\n", {5002, 5003}},
+        {"out:Error=x\\nState=Success\\n\n", {5002, 5005}},
+        {"out:State=Fail\\n\nsleep:200\nout:State=Success\\n\n", {5002, 5005}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const auto events = RunUninstaller(ScriptedUninstaller(folder, c.script), L"C:\\old");
+        EXPECT_EQ(CodesOf(events), c.codes) << c.script;
+    }
+}
+
+TEST(UnInstallerRunnerTest, AWorkerThatCannotStartEndsTheRunWithAFailure) {
+    TempFolder folder;
+    const std::wstring uninstaller = ScriptedUninstaller(folder, "out:State=Success\\n\n");
+    Utils::WorkerLifecycle::FailNextStartsForTesting(1);
+    const auto events = RunUninstaller(uninstaller, L"C:\\old");
+    ASSERT_EQ(CodesOf(events), (std::vector<int32_t>{5004}));
+    EXPECT_EQ(events[0].value, 2.0);
 }
 
 TEST(UnInstallerRunnerTest, EndWithoutFinalLineSucceedsWithValueOne) {
