@@ -11,4 +11,8 @@ public:
     CDownloader& operator=(const CDownloader&) = delete;
 
     virtual void Start() = 0;
+
+    // Waits until no worker of an earlier Start is left, without stopping anything; the
+    // downloader can be started again afterwards. From the owner's thread only.
+    virtual void Wait() {}
 };

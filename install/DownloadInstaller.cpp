@@ -59,22 +59,36 @@ CDownloadInstaller::CDownloadInstaller(EventCallback windowCallback, Options opt
     : options(std::move(options)), windowCallback(std::move(windowCallback)) {}
 
 CDownloadInstaller::~CDownloadInstaller() {
+    ReleaseProducers(true);
+}
+
+void CDownloadInstaller::ReleaseProducers(bool releaseDownloader) {
     {
         std::lock_guard<std::mutex> lock(downloaderMutex_);
         stopping_ = true;
     }
     // The downloader first: its worker may be about to start the installer runner, which
     // must still exist then; the uninstaller last, since its step may start the download.
-    downloader.reset();
-    activeDownloader_ = nullptr;
+    // Between runs the downloader is kept, so that a retry resumes what arrived; waiting
+    // for its worker ends its last step (which may be removing the package).
+    if (releaseDownloader) {
+        downloader.reset();
+        activeDownloader_ = nullptr;
+    } else if (downloader) {
+        downloader->Wait();
+    }
     installerRunner.reset();
     uninstallerRunner.reset();
+    std::lock_guard<std::mutex> lock(downloaderMutex_);
+    stopping_ = false;
+    downloadStarted_ = false;
 }
 
 void CDownloadInstaller::SetParams(const std::wstring& downloadUrl, const std::wstring& oldUninstallerPath,
                                    const std::wstring& installDir, bool desktopShortcut,
                                    bool quickLaunchShortcut, bool userIsAdmin, bool processIsAdmin,
                                    const std::wstring& installLanguage) {
+    ReleaseProducers(false);
     this->downloadUrl = downloadUrl;
     this->oldUninstallerPath = oldUninstallerPath;
     this->installDir = installDir;
@@ -91,12 +105,21 @@ std::wstring CDownloadInstaller::PackagePathFor(const std::wstring& installDir) 
 
 // The three steps are defined here, so that their log lines carry this function's name
 // ("CDownloadInstaller::Start::<lambda>") whichever producer's thread reports.
+void CDownloadInstaller::Start(EventCallback callbackOfThisRun) {
+    ReleaseProducers(false);
+    windowCallback = std::move(callbackOfThisRun);
+    Start();
+}
+
 void CDownloadInstaller::Start() {
+    ReleaseProducers(false);
     if (!firstStartDone) {
         firstStartDone = true;
         lastRemovedPackage.clear();
     }
     packagePath = PackagePathFor(installDir);
+    if (firstPackagePath_.empty())
+        firstPackagePath_ = packagePath;
     UTILS_LOG(L"DL_TYPE=%d\r\n", static_cast<int>(options.downloadType));
 
     auto downloadStep = [this](int32_t code, double value, const wchar_t* text) {
@@ -171,30 +194,30 @@ void CDownloadInstaller::Start() {
     };
 
     CreateProducers(std::move(downloadStep), std::move(installStep));
-    installerRunner->installDir = installDir;
-    installerRunner->desktopShortcut = desktopShortcut;
-    installerRunner->quickLaunchShortcut = quickLaunchShortcut;
-    installerRunner->userIsAdmin = userIsAdmin;
-    installerRunner->processIsAdmin = processIsAdmin;
-    installerRunner->installLanguage = installLanguage;
-    installerRunner->extraArguments = options.extraArguments;
-
     if (IsExistingFile(oldUninstallerPath))
         StartUninstall(std::move(uninstallStep));
     else
         downloader->Start();
 }
 
-// Made once: a retry reuses them, with the package path of the first Start (RemovePackage
-// cleans up after that).
+// The downloader is made once, with the first run's package path and address; the runner
+// anew for each run, with that run's choices.
 void CDownloadInstaller::CreateProducers(EventCallback downloadStep, EventCallback installStep) {
     if (!downloader) {
-        downloader = MakeDownloader(options.downloadType, std::move(downloadStep), downloadUrl, packagePath);
+        downloader =
+            MakeDownloader(options.downloadType, std::move(downloadStep), downloadUrl, firstPackagePath_);
         activeDownloader_ = downloader.get();
     }
-    if (!installerRunner)
-        installerRunner =
-            std::make_unique<CInstaller>(std::move(installStep), L"\"" + packagePath + L"\"", installDir);
+    InstallerCommand command;
+    command.packageCommand = L"\"" + firstPackagePath_ + L"\"";
+    command.installDir = installDir;
+    command.desktopShortcut = desktopShortcut;
+    command.quickLaunchShortcut = quickLaunchShortcut;
+    command.userIsAdmin = userIsAdmin;
+    command.processIsAdmin = processIsAdmin;
+    command.installLanguage = installLanguage;
+    command.extraArguments = options.extraArguments;
+    installerRunner = std::make_unique<CInstaller>(std::move(installStep), std::move(command));
 }
 
 void CDownloadInstaller::StartUninstall(EventCallback uninstallStep) {
@@ -215,8 +238,14 @@ void CDownloadInstaller::StartUninstall(EventCallback uninstallStep) {
 // Runs on the uninstaller's worker; destruction may be releasing the downloader meanwhile.
 void CDownloadInstaller::StartDownloadAfterUninstall() {
     std::lock_guard<std::mutex> lock(downloaderMutex_);
-    if (!stopping_ && installerRunner && downloader)
+    if (downloadStarted_) {
+        UTILS_LOG_LINE(L"the download of this run has already started");
+        return;
+    }
+    if (!stopping_ && installerRunner && downloader) {
+        downloadStarted_ = true;
         downloader->Start();
+    }
 }
 
 // Blocks the UI thread as the install-new mode requires, but keeps its window painting.

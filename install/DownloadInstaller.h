@@ -3,10 +3,14 @@
 // silent run of the package. Owns the producers and forwards each of their events to the
 // owner's callback first, then moves the chain on.
 // Threads: SetParams, Start and destruction on the owner's (UI) thread; each step runs on
-// its producer's worker, inside the report. The phases follow one another, so the steps
-// never run at the same time and no lock is taken.
-// Stopping: destruction releases the downloader (which stops its transfer), then the
-// installer runner, then the uninstaller runner; each waits for its worker.
+// its producer's worker, inside the report. Within a run the phases follow one another, so
+// the steps never overlap. Runs never overlap either: SetParams and Start first end the
+// previous run's work (the runners are released and the downloader's worker is waited
+// for, each including a step that may still be removing the package), and only then
+// change anything.
+// Stopping: releasing the producers raises the stop flag first, so no step starts a new
+// producer; then the downloader (which stops its transfer), the installer runner and the
+// uninstaller runner are released in that order.
 
 #include <atomic>
 #include <cstdint>
@@ -40,8 +44,10 @@ public:
                    const std::wstring& installDir, bool desktopShortcut, bool quickLaunchShortcut,
                    bool userIsAdmin, bool processIsAdmin, const std::wstring& installLanguage);
 
-    // Launches the first applicable step and returns.
+    // Launches the first applicable step and returns. The second form gives this run its
+    // own callback (the window tags each run's events with the run's number).
     void Start();
+    void Start(EventCallback callbackOfThisRun);
 
     // "<dir>\__Package_Lumivane.exe".
     static std::wstring PackagePathFor(const std::wstring& installDir);
@@ -51,6 +57,8 @@ public:
     const std::wstring& PackagePath() const { return packagePath; }
 
 private:
+    // Ends the previous run's work, if any; afterwards no worker of it is left.
+    void ReleaseProducers(bool releaseDownloader);
     void CreateProducers(EventCallback downloadStep, EventCallback installStep);
     void StartUninstall(EventCallback uninstallStep);
     void StartDownloadAfterUninstall();
@@ -67,6 +75,9 @@ private:
     std::wstring oldUninstallerPath;
     std::wstring installDir;
     std::wstring packagePath;
+    // The producers of every run download to the package path of the first run (the
+    // removal of each run's package cleans up after that).
+    std::wstring firstPackagePath_;
     std::wstring installLanguage;
     bool desktopShortcut = true;
     bool quickLaunchShortcut = true;
@@ -81,4 +92,6 @@ private:
     // The downloader as its own step sees it: stays valid while the downloader's destructor
     // waits for the worker that is reporting, whereas the owning pointer is already empty.
     CDownloader* activeDownloader_ = nullptr;
+    // The uninstaller's success starts the download once per run, whatever it reports later.
+    bool downloadStarted_ = false;
 };

@@ -1,31 +1,40 @@
 #pragma once
-// The record that carries one pipeline event across to the UI thread, and the message that
-// carries the record. The sender allocates, the window frees after handling whatever the
-// code: a posted message cannot point at the sender's stack, nor at its short-lived text.
+// The message that wakes the window when the pipeline has queued events for it, and the
+// callback that queues them. The window takes the events from its InstallEventQueue.
 
 #include <windows.h>
 
 #include <cstdint>
-#include <string>
+#include <memory>
 
+#include "install/InstallEventQueue.h"
 #include "utils/InstallEvents.h"
 
 constexpr UINT WM_INSTALL_EVENT = WM_USER + 1000;
 static_assert(WM_INSTALL_EVENT == 2024);
 
-struct InstallEvent {
-    int32_t code = 0;
-    double value = 0.0;
-    std::wstring text;
-};
+// Sends the window its wake-up. A post fails when the window is gone (the queue then
+// goes with its last owner) or when its thread's message queue is full; in that case the
+// post is tried again for a while, since the event may be the run's last.
+inline void WakeEventWindow(HWND window, InstallEventQueue& queue) {
+    constexpr int kAttempts = 250;
+    constexpr DWORD kPauseMs = 20;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (::PostMessageW(window, WM_INSTALL_EVENT, 0, 0))
+            return;
+        if (!::IsWindow(window))
+            break;
+        ::Sleep(kPauseMs);
+    }
+    queue.WakeFailed();
+}
 
-// The window's EventCallback: copies each event into a new InstallEvent and posts it to
-// window with wParam 0. When the post fails (the window is gone) the record is freed here,
-// since nobody else will.
-inline EventCallback MakeWindowEventCallback(HWND window) {
-    return [window](int32_t code, double value, const wchar_t* text) {
-        auto* event = new InstallEvent{code, value, text ? text : L""};
-        if (!::PostMessageW(window, WM_INSTALL_EVENT, 0, reinterpret_cast<LPARAM>(event)))
-            delete event;
+// The callback of one run's pipeline: each event is copied into the queue with the run's
+// number, so the window can tell an earlier run's late events from the current run's.
+inline EventCallback MakeWindowEventCallback(HWND window, std::shared_ptr<InstallEventQueue> queue,
+                                             uint32_t run) {
+    return [window, queue = std::move(queue), run](int32_t code, double value, const wchar_t* text) {
+        if (queue->Push(InstallEvent{run, code, value, text ? text : L""}))
+            WakeEventWindow(window, *queue);
     };
 }

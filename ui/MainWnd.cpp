@@ -178,7 +178,8 @@ void CMainWnd::CreatePipeline() {
     options.downloadType = settings_.DownloadType;
     options.installNew = settings_.installNew;
     options.extraArguments = settings_.InstCmd;
-    pipeline = std::make_unique<CDownloadInstaller>(MakeWindowEventCallback(GetHWND()), options);
+    // Each run gives the pipeline its own callback (OnInstallNotify).
+    pipeline = std::make_unique<CDownloadInstaller>(EventCallback(), options);
 }
 
 // ------------------------------------------------------------------- messages
@@ -186,8 +187,8 @@ void CMainWnd::CreatePipeline() {
 LRESULT CMainWnd::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     // No way out while the package is being fetched or run: the pipeline would be cut off
     // half-way and leave a half-installed product behind.
-    if (message == WM_CLOSE && CurrentPage() == kProgressPage) {
-        UTILS_LOG_LINE(L"close refused on the progress page");
+    if (message == WM_CLOSE && run_.HoldsTheWindow()) {
+        UTILS_LOG_LINE(L"close refused while the run is %hs", RunPhaseName(run_.Phase()));
         return 0;
     }
     return CDuiFrame::OnWindowMessage(message, wParam, lParam);
@@ -196,7 +197,7 @@ LRESULT CMainWnd::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CMainWnd::OnCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     if (message == WM_INSTALL_EVENT) {
         handled = true;
-        OnInstallEvent(reinterpret_cast<InstallEvent*>(lParam));
+        TakeInstallEvent();
         return 0;
     }
     if (message == WM_TIMER)
@@ -239,6 +240,11 @@ void CMainWnd::OnClick(SkinNotify& notify) {
     } else if (sender == customeInstallBtn) {
         StartInstall(GetCustomInstallDir(), IsSelected(createDSCb), IsSelected(createQSCb));
     } else if (sender == openProduceBtn) {
+        // Starting the program pumps messages for a moment: a second click arriving then
+        // must not start it again.
+        if (productStarted_)
+            return;
+        productStarted_ = true;
         if (startupStyle == 2)
             LaunchProgram();
         CloseWindow();
@@ -339,7 +345,6 @@ void CMainWnd::OnTabSelect(int page) {
                 titleTabLt->SelectItem(1);
             break;
         case kProgressPage:
-            runEnded_ = false;  // a run starts on this page
             if (auto* animation = dynamic_cast<CSequenceLabelUI*>(progressAnLb))
                 animation->Play();
             break;
@@ -374,19 +379,30 @@ void CMainWnd::OnCheckNet(uint32_t result) {
 }
 
 void CMainWnd::OnInstallNotify(bool go) {
-    // Two quick clicks on "立即安装" queue two of these; the second must not start the
-    // pipeline again under the running one.
-    if (go && CurrentPage() == kProgressPage) {
-        UTILS_LOG_LINE(L"an installation is already running");
-        go = false;
-    }
-    if (go && mainTabLt && pipeline) {
+    // Two quick clicks on "立即安装" queue two of these; only the checks under way may
+    // start a run, so the second cannot start the pipeline again under the running one.
+    if (run_.Phase() != RunPhase::Checking) {
+        UTILS_LOG_LINE(L"no checks under way (the run is %hs): ignored", RunPhaseName(run_.Phase()));
+    } else if (!go || !mainTabLt || !pipeline) {
+        run_.AbandonChecks();
+    } else {
         startPage = mainTabLt->GetCurSel();
+        const uint32_t run = run_.Launch(!oldUninstallerOfRun_.empty());
+        UTILS_LOG_LINE(L"run %u starts", run);
         SelectPage(kProgressPage);
-        pipeline->Start();
+        pipeline->Start(MakeWindowEventCallback(GetHWND(), events_, run));
     }
     if (customeInstallBtn)
         customeInstallBtn->SetEnabled(true);
+}
+
+EventCallback CMainWnd::BeginRunForTesting() {
+    run_.BeginChecks();
+    const uint32_t run = run_.Launch(false);
+    if (mainTabLt)
+        startPage = mainTabLt->GetCurSel();
+    SelectPage(kProgressPage);
+    return MakeWindowEventCallback(GetHWND(), events_, run);
 }
 
 void CMainWnd::OnRootTimer(UINT key) {

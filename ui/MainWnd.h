@@ -4,10 +4,14 @@
 // 3 finish. It runs the checks before an installation (MainWndInstall.cpp), starts the
 // pipeline and turns the pipeline's events into what the user sees (MainWndEvents.cpp).
 //
+// Whether an installation goes on is held by one InstallRun; the window asks it before
+// every start and before closing, never the visible page.
+//
 // Threads: everything here runs on the UI thread. The pipeline's workers reach the window
-// only through posted WM_INSTALL_EVENT messages, the network check only through the
-// asynchronous "checknet" notification. The window owns both; destroying it destroys the
-// pipeline (which waits for its workers) and then joins the network check.
+// only through its InstallEventQueue (woken by WM_INSTALL_EVENT), each event tagged with
+// its run's number; the network check only through the asynchronous "checknet"
+// notification. The window owns both; destroying it destroys the pipeline (which waits for
+// its workers) and then joins the network check.
 
 #include <windows.h>
 
@@ -23,6 +27,7 @@
 #include "install/DownloadInstaller.h"
 #include "install/InstallEvent.h"
 #include "ui/InstallChecks.h"
+#include "ui/InstallRun.h"
 #include "utils/Stopwatch.h"
 #include "utils/Thread.h"
 
@@ -85,6 +90,11 @@ public:
     uint32_t GetTopShowDelay() const { return topShowDelay; }
     uint32_t GetFinishCloseDelay() const { return finishCloseDelay; }
     CDownloadInstaller* GetPipeline() const { return pipeline.get(); }
+    const InstallRun& Run() const { return run_; }
+
+    // For tests that play a pipeline's part: begins a run as a passed check would, shows
+    // the progress page, and returns the callback that run's pipeline would get.
+    EventCallback BeginRunForTesting();
 
 protected:
     LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -92,8 +102,9 @@ protected:
     void OnClick(DuiLib::SkinNotify& notify) override;
     LRESULT OnCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     void OnTimerMessage(WPARAM wParam, LPARAM lParam);
-    // Takes ownership of event (which may be null).
-    void OnInstallEvent(InstallEvent* event);
+    // Takes the next queued event, if any, and handles it.
+    void TakeInstallEvent();
+    void OnInstallEvent(const InstallEvent& event);
 
 private:
     void FindControls();
@@ -177,7 +188,12 @@ private:
     bool previousInstallFound = false;
     bool userIsAdmin = false;
     bool processIsAdmin = false;
-    // The current run has reported its end (success or a failure); set by the first final
-    // event, cleared when the progress page comes up for the next run.
-    bool runEnded_ = false;
+    InstallRun run_;
+    // Shared with the callbacks of every run's pipeline, so that what the window has not
+    // taken when it goes away is freed with the last of them.
+    std::shared_ptr<InstallEventQueue> events_ = std::make_shared<InstallEventQueue>();
+    // The old version the current checks found to remove, for the run's first phase.
+    std::wstring oldUninstallerOfRun_;
+    // "立即体验" was clicked: the program has been started and the window is closing.
+    bool productStarted_ = false;
 };

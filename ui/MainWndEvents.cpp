@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "duilib/LabelUI.h"
 #include "duilib/OptionUI.h"
@@ -73,27 +74,29 @@ void DispatchMessagesFor(HWND window, DWORD milliseconds) {
     }
 }
 
-bool IsFinalEvent(int32_t code) {
-    return code == DL_CODE_FAIL || code == INSTALL_SUCCESS || code == IST_CODE_FAIL ||
-           code == UNIST_CODE_FAIL || code == UNIST_CODE_ERROR;
-}
-
 }  // namespace
 
-void CMainWnd::OnInstallEvent(InstallEvent* received) {
-    const std::unique_ptr<InstallEvent> event(received);
-    if (!event)
+void CMainWnd::TakeInstallEvent() {
+    bool more = false;
+    const std::optional<InstallEvent> event = events_->TakeNext(more);
+    // Before handling: a dialog opened for this event runs its own message loop, which
+    // should go on with the events after it, in order.
+    if (more)
+        WakeEventWindow(GetHWND(), *events_);
+    if (event)
+        OnInstallEvent(*event);
+}
+
+void CMainWnd::OnInstallEvent(const InstallEvent& received) {
+    const InstallEvent* event = &received;
+    UTILS_LOG_LINE(L"run %u: %d %s %f [%s]", event->run, event->code,
+                   Utils::ToWide(InstallEventName(event->code)).c_str(), event->value, event->text.c_str());
+    // A failing package reports its error line and then its failed state: one failure, one
+    // dialog. The first final event of a run decides; later ones, and every event of an
+    // earlier run, are only logged.
+    if (run_.OnEvent(event->run, event->code) == InstallRun::Verdict::Ignore) {
+        UTILS_LOG_LINE(L"ignored: run %u is %hs", run_.Number(), RunPhaseName(run_.Phase()));
         return;
-    UTILS_LOG_LINE(L"%d %s %f [%s]", event->code, Utils::ToWide(InstallEventName(event->code)).c_str(),
-                   event->value, event->text.c_str());
-    if (IsFinalEvent(event->code)) {
-        // A failing package reports its error line and then its failed state: one failure,
-        // one dialog. The first final event of a run decides; later ones are only logged.
-        if (runEnded_) {
-            UTILS_LOG_LINE(L"the run has already ended: %d ignored", event->code);
-            return;
-        }
-        runEnded_ = true;
     }
     switch (event->code) {
         case DL_CODE_START:
@@ -109,7 +112,9 @@ void CMainWnd::OnInstallEvent(InstallEvent* received) {
             WriteInstallationRecords();
             break;
         case IST_CODE_PROGRESS:
-            installShare = InstallProgress::NextInstallShare(installShare, event->value);
+            // Merged progress lines each still count as a step.
+            for (int step = 0; step < event->repeats; ++step)
+                installShare = InstallProgress::NextInstallShare(installShare, event->value);
             ShowProgress(InstallProgress::InstallPercent(installShare, settings_.DownloadScale));
             break;
         case INSTALL_SUCCESS:

@@ -85,9 +85,16 @@ std::wstring CMainWnd::GetSelectedLanguageTag() const {
 bool CMainWnd::StartInstall(const std::wstring& dir, bool desktopShortcut, bool quickLaunchShortcut) {
     UTILS_LOG_LINE(L"dir=[%s] desktop=%d quicklaunch=%d", dir.c_str(), desktopShortcut ? 1 : 0,
                    quickLaunchShortcut ? 1 : 0);
+    // A key press on a button of a page that is no longer shown, or a retry arriving late,
+    // must not start a second run under the running or finished one.
+    if (!run_.BeginChecks()) {
+        UTILS_LOG_LINE(L"refused: the run is %hs", RunPhaseName(run_.Phase()));
+        return false;
+    }
     const InstallChecks::StartDecision running =
         InstallChecks::CheckRunningPrograms(settings_.installNew, previousInstallFound);
     if (!running.Proceeds()) {
+        run_.AbandonChecks();
         ShowMessage(*running.message);
         if (running.closeWindow)
             CloseWindow();
@@ -108,6 +115,7 @@ bool CMainWnd::StartInstall(const std::wstring& dir, bool desktopShortcut, bool 
 
     installDir = dir;
     const std::wstring oldUninstaller = IsOverrideDisabled(dir) ? std::wstring() : savedUninstEp;
+    oldUninstallerOfRun_ = oldUninstaller;
     if (pipeline) {
         pipeline->SetParams(settings_.DownloadUrl, oldUninstaller, dir, desktopShortcut, quickLaunchShortcut,
                             userIsAdmin, processIsAdmin, GetSelectedLanguageTag());
@@ -132,4 +140,10 @@ void CMainWnd::StartNetworkCheck() {
             ::CoUninitialize();
         return 0;
     });
+    // Without its thread the check never answers: the download will tell whether the
+    // network is usable, rather than the window waiting for ever.
+    if (!networkCheckThread || !networkCheckThread->handle) {
+        UTILS_LOG_LINE(L"the network check cannot start: going on without it");
+        SendInstallNotify(true, true);
+    }
 }

@@ -6,9 +6,11 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,10 +68,10 @@ private:
 
 bool InstallSamplePackage(const std::wstring& installDir) {
     EventRecorder recorder;
-    CInstaller installer(recorder.Callback(), Quoted(ExecutableFolder() + L"\\lumivane-package.exe"),
-                         installDir);
+    CInstaller installer(recorder.Callback(),
+                         PackageInto(Quoted(ExecutableFolder() + L"\\lumivane-package.exe"), installDir));
     installer.Start();
-    installer.readerThread->Join();
+    installer.Wait();
     return !recorder.Codes().empty() && recorder.Codes().back() == INSTALL_SUCCESS;
 }
 
@@ -400,6 +402,105 @@ TEST(PipelineTest, InstallNewWaitsForTheRunningProduct) {
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.front(), UNIST_CODE_PROGRESS);
     EXPECT_EQ(codes.back(), INSTALL_SUCCESS);
+}
+
+// An old version whose uninstaller reports its success twice: the download starts once.
+TEST(PipelineTest, AnUninstallerThatSucceedsTwiceStartsOneDownload) {
+    TempFolder folder;
+    const std::wstring temp = folder.Join(L"temp");
+    ASSERT_TRUE(::CreateDirectoryW(temp.c_str(), nullptr));
+    // The pipeline runs a copy of the uninstaller in the temporary folder; the fake child
+    // plays the script beside that copy.
+    WriteBytes(temp + L"\\Lumivane_un_asa.script", "out:State=Success\\n\nsleep:300\nout:State=Success\\n\n");
+    const std::wstring oldUninstaller = folder.Join(L"uninst.exe");
+    ASSERT_TRUE(
+        ::CopyFileW((ExecutableFolder() + L"\\fake_child.exe").c_str(), oldUninstaller.c_str(), FALSE));
+    const std::wstring installDir = folder.Join(L"Lumivane");
+    std::vector<RecordedEvent> events;
+    {
+        TemporaryFolderVariables scripted(temp + L"\\");
+        events = RunPipeline(SamplePackageUrl(), oldUninstaller, installDir);
+    }
+    const auto codes = CodesOf(events);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), UNIST_CODE_SUCCESS), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), DL_CODE_START), 1);
+    EXPECT_EQ(codes.back(), INSTALL_SUCCESS);
+}
+
+// The package reports its failure and goes on running for a while, so its file cannot be
+// removed yet, and the owner retries at once. The retry waits for the last run's clean-up
+// instead of racing it (which used to delete or lock the new run's package), and installs.
+TEST(PipelineTest, ARetryRightAfterAFailedInstallationWaitsForTheLastRunsWork) {
+    TempFolder folder;
+    const std::wstring installDir = folder.Join(L"Lumivane");
+    ASSERT_TRUE(::CreateDirectoryW(installDir.c_str(), nullptr));
+    const std::wstring script = installDir + L"\\__Package_Lumivane.script";
+    WriteBytes(script, "out:State=Fail\\n\nsleep:2000\n");
+    const std::wstring url = ServeProgram(ExecutableFolder() + L"\\fake_child.exe", L"fake_child.exe");
+    Outcome outcome;
+    {
+        CDownloadInstaller pipeline(outcome.Callback());
+        pipeline.SetParams(url, L"", installDir, false, false, true, false, L"");
+        pipeline.Start();
+        ASSERT_TRUE(outcome.WaitForFinal(1));
+        ASSERT_EQ(outcome.Recorder().Codes().back(), IST_CODE_FAIL);
+        WriteBytes(script, "out:State=Success\\n\n");
+        pipeline.SetParams(url, L"", installDir, false, false, true, false, L"");
+        pipeline.Start();
+        ASSERT_TRUE(outcome.WaitForFinal(2));
+    }
+    EXPECT_EQ(outcome.Recorder().Codes().back(), INSTALL_SUCCESS);
+    EXPECT_FALSE(FileExists(CDownloadInstaller::PackagePathFor(installDir)));
+}
+
+// A hundred installations that fail, each retried after a random moment, some cut off by
+// the owner's destruction in the middle: no crash, no hang, and no thread or handle left.
+TEST(PipelineTest, AHundredFailAndRetryCyclesLeaveNothingBehind) {
+    TempFolder folder;
+    const std::wstring installDir = folder.Join(L"Lumivane");
+    ASSERT_TRUE(::CreateDirectoryW(installDir.c_str(), nullptr));
+    WriteBytes(installDir + L"\\__Package_Lumivane.script", "out:Progress=0.5\\n\nout:State=Fail\\n\n");
+    const std::wstring url = ServeProgram(ExecutableFolder() + L"\\fake_child.exe", L"fake_child.exe");
+    // The first use of each downloader starts the system's own pools (WinHTTP keeps a
+    // thread), which are not ours to count.
+    for (long type : {1L, 2L, 3L}) {
+        Outcome outcome;
+        CDownloadInstaller::Options options;
+        options.downloadType = type;
+        CDownloadInstaller pipeline(outcome.Callback(), options);
+        pipeline.SetParams(url, L"", installDir, false, false, true, false, L"");
+        pipeline.Start();
+        ASSERT_TRUE(outcome.WaitForFinal());
+    }
+    const int threadsBefore = ThreadsOfThisProcess();
+    DWORD handlesBefore = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &handlesBefore);
+    std::minstd_rand random(20261213);
+    int cycles = 0;
+    while (cycles < 100) {
+        Outcome outcome;
+        CDownloadInstaller::Options options;
+        options.downloadType = 1 + static_cast<long>(random() % 3);
+        CDownloadInstaller pipeline(outcome.Callback(), options);
+        for (int retry = 0; retry < 10 && cycles < 100; ++retry, ++cycles) {
+            pipeline.SetParams(url, L"", installDir, false, false, true, false, L"");
+            pipeline.Start();
+            if (random() % 10 == 0) {
+                ::Sleep(random() % 50);
+                ++cycles;
+                break;  // destroyed in whatever state the run is in
+            }
+            ASSERT_TRUE(outcome.WaitForFinal(retry + 1)) << "cycle " << cycles;
+            ASSERT_EQ(outcome.Recorder().Codes().back(), IST_CODE_FAIL) << "cycle " << cycles;
+            ::Sleep(random() % 30);
+        }
+    }
+    // The system may keep a few handles of its own (the network stack's); a leak per cycle
+    // would show as a hundred.
+    DWORD handlesAfter = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &handlesAfter);
+    EXPECT_LE(ThreadsOfThisProcess(), threadsBefore);
+    EXPECT_LT(handlesAfter, handlesBefore + 30);
 }
 
 struct CliCase {

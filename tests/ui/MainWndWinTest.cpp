@@ -28,7 +28,9 @@
 #include "duilib/ProgressUI.h"
 #include "duilib/SkinManagerUI.h"
 #include "duilib/TabLayoutUI.h"
+#include "install/Installer.h"
 #include "tests/duilib/SkinWinTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PackageServer.h"
 #include "tests/support/TempFolder.h"
@@ -147,9 +149,19 @@ public:
         return dynamic_cast<T*>(Manager().FindControl(std::wstring_view(name)));
     }
     void Click(const wchar_t* name) { SkinTest::PostClickOn(Handle(), Manager(), name); }
+    // Begins a run as passed checks would, on the progress page; the events posted
+    // afterwards are that run's, delivered as its pipeline would deliver them.
+    void BeginRun() { runEvents_ = window_.BeginRunForTesting(); }
+    const EventCallback& RunEvents() const { return runEvents_; }
+    void PressKey(WPARAM key) {
+        ::PostMessageW(Handle(), WM_KEYDOWN, key, 0);
+        ::PostMessageW(Handle(), WM_KEYUP, key, 0);
+        Settle();
+    }
     void Post(int32_t code, double value = 0.0, const std::wstring& text = L"") {
-        ::PostMessageW(Handle(), WM_INSTALL_EVENT, 0,
-                       reinterpret_cast<LPARAM>(new InstallEvent{code, value, text}));
+        if (!runEvents_)
+            BeginRun();
+        runEvents_(code, value, text.c_str());
     }
     int Page() { return window_.CurrentPage(); }
     std::wstring Background() {
@@ -172,6 +184,7 @@ public:
 private:
     InstallerSettings settings_;
     CMainWnd window_;
+    EventCallback runEvents_;
 };
 
 class MainWndTest : public ::testing::Test {
@@ -217,9 +230,9 @@ TEST_F(MainWndTest, PagesCarryTheirBackgroundAndTitleButtons) {
     EXPECT_EQ(main.Background(), L"res\\mainWnd\\bg1.png");
     EXPECT_FALSE(main.Find<CControlUI>(L"backBtn")->IsVisible());
 
-    // The progress page hides the title buttons and refuses a close from the system.
-    auto* pages = main.Find<CTabLayoutUI>(L"mainTabLt");
-    pages->SelectItem(CMainWnd::kProgressPage);
+    // The progress page hides the title buttons and, while the run goes on, refuses a close
+    // from the system.
+    main.BeginRun();
     EXPECT_EQ(main.Background(), L"res\\mainWnd\\bg3.png");
     EXPECT_FALSE(main.Find<CControlUI>(L"titleGrpCtn")->IsVisible());
     ::PostMessageW(main.Handle(), WM_CLOSE, 0, 0);
@@ -227,7 +240,10 @@ TEST_F(MainWndTest, PagesCarryTheirBackgroundAndTitleButtons) {
     main.Settle();
     EXPECT_TRUE(main.Exists());
 
-    pages->SelectItem(CMainWnd::kFinishPage);
+    TempFolder folder;
+    main.Post(RPT_INST_PATH, 0.0, folder.Path());
+    main.Post(INSTALL_SUCCESS, 0.0);
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kFinishPage; }));
     EXPECT_EQ(main.Background(), L"res\\mainWnd\\bg4.png");
     EXPECT_TRUE(main.Find<CControlUI>(L"titleGrpCtn")->IsVisible());
     EXPECT_EQ(main.Find<CTabLayoutUI>(L"titleTabLt")->GetCurSel(), 2);
@@ -304,7 +320,7 @@ TEST_F(MainWndTest, ProgressFollowsDownloadAndInstallationEvents) {
     settings.DownloadScale = 0.7;
     MainWindow main(settings);
     ASSERT_TRUE(main.Create());
-    main.Find<CTabLayoutUI>(L"mainTabLt")->SelectItem(CMainWnd::kProgressPage);
+    main.BeginRun();
 
     main.Post(DL_CODE_START);
     main.Post(DL_CODE_PROGRESS, 0.5);
@@ -340,10 +356,9 @@ TEST_F(MainWndTest, ProgressFollowsDownloadAndInstallationEvents) {
 TEST_F(MainWndTest, FailuresShowTheirDialogAndReturnToAStartPage) {
     MainWindow main;
     ASSERT_TRUE(main.Create());
-    auto* pages = main.Find<CTabLayoutUI>(L"mainTabLt");
 
     // A failed installation with no text of its own; the bar went past 69, so it restarts.
-    pages->SelectItem(CMainWnd::kProgressPage);
+    main.BeginRun();
     main.Find<CProgressUI>(L"installPrg")->SetValue(80);
     answers.Expect(L"MessageBox2Wnd", L"closebtn");
     main.Post(IST_CODE_FAIL, 0.0, L"");
@@ -355,7 +370,7 @@ TEST_F(MainWndTest, FailuresShowTheirDialogAndReturnToAStartPage) {
 
     // Below 70 the bar stays. A failing package reports its error line, then its failed
     // state: the user sees one dialog, with the package's own text.
-    pages->SelectItem(CMainWnd::kProgressPage);
+    main.BeginRun();
     main.Find<CProgressUI>(L"installPrg")->SetValue(60);
     answers.Expect(L"MessageBox2Wnd", L"closebtn");
     const std::size_t shownBefore = answers.Seen().size();
@@ -369,13 +384,13 @@ TEST_F(MainWndTest, FailuresShowTheirDialogAndReturnToAStartPage) {
 
     // A failed download: "稍后再试" returns to the start page; nothing was installed before,
     // so the window stays.
-    pages->SelectItem(CMainWnd::kProgressPage);
+    main.BeginRun();
     answers.Expect(L"NetworkTipWnd", L"cancelBtn");
     main.Post(DL_CODE_FAIL, 28.0);
     ASSERT_TRUE(main.WaitFor([&] { return answers.AllAnswered() && main.Page() == CMainWnd::kStartPage; }));
 
     // The package's own message is just shown, the page stays.
-    pages->SelectItem(CMainWnd::kProgressPage);
+    main.BeginRun();
     answers.Expect(L"MessageBox1Wnd", L"closebtn");
     main.Post(RPT_MESSAGE, 0.0, L"来自安装包");
     ASSERT_TRUE(main.WaitFor([&] { return answers.AllAnswered(); }));
@@ -402,7 +417,7 @@ TEST_F(MainWndTest, FinishWritesTheRecordsAndStartsTheProgramOnRequest) {
 
     MainWindow main;
     ASSERT_TRUE(main.Create());
-    main.Find<CTabLayoutUI>(L"mainTabLt")->SelectItem(CMainWnd::kProgressPage);
+    main.BeginRun();
     main.Post(IST_CODE_START);
     main.Post(RPT_INST_PATH, 0.0, dir);
     main.Post(RPT_EXE_PATH, 0.0, program);
@@ -419,6 +434,9 @@ TEST_F(MainWndTest, FinishWritesTheRecordsAndStartsTheProgramOnRequest) {
     EXPECT_STREQ(appName, L"Lumivane");
     EXPECT_TRUE(main.opened.empty()) << "style 2 waits for the user";
 
+    // A double click: the second click arrives while the first one waits to start the
+    // program, and starts nothing more.
+    main.Click(L"openProduceBtn");
     main.Click(L"openProduceBtn");
     ASSERT_TRUE(main.WaitFor([&] { return !main.Exists(); }));
     EXPECT_EQ(main.opened, std::vector<std::wstring>{program});
@@ -440,6 +458,63 @@ TEST_F(MainWndTest, FinishWithStyleOneStartsTheAddressThenTheProgram) {
     EXPECT_EQ(main.opened, (std::vector<std::wstring>{L"https://www.vanelume.com/welcome", program}));
     // The close timer of the package ends the window by itself.
     EXPECT_TRUE(main.WaitFor([&] { return !main.Exists(); }, 5s));
+}
+
+// The install button keeps the keyboard focus after its click, although its page is hidden
+// from then on. Enter or Space on it starts nothing: not during the run, and not after it
+// has finished.
+TEST_F(MainWndTest, KeysOnAHiddenInstallButtonStartNoSecondRun) {
+    LogCapture log;
+    TempFolder folder;
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    auto* install = main.Find<CControlUI>(L"defaultInstallBtn");
+    main.Post(RPT_INST_PATH, 0.0, folder.Path());
+    for (WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_SPACE}}) {
+        main.Manager().SetFocus(install);
+        main.PressKey(key);
+    }
+    EXPECT_EQ(main.Window().Run().Phase(), RunPhase::Downloading);
+    main.Post(INSTALL_SUCCESS, 0.0);
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kFinishPage; }));
+    for (WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_SPACE}}) {
+        main.Manager().SetFocus(install);
+        main.PressKey(key);
+    }
+    EXPECT_EQ(main.Page(), CMainWnd::kFinishPage);
+    EXPECT_EQ(main.Window().Run().Phase(), RunPhase::Finished);
+    EXPECT_EQ(main.Window().Run().Number(), 1u);
+    for (const std::wstring& line : log.Lines())
+        EXPECT_EQ(line.find(L"DL_TYPE="), std::wstring::npos) << "a pipeline started";
+}
+
+// A package that prints a hundred thousand progress lines while the window takes nothing:
+// the window's message queue (which holds 10,000 posted messages) never overflows, and the
+// final event is not lost.
+TEST_F(MainWndTest, AFloodOfProgressLinesCannotLoseTheFinalEvent) {
+    TempFolder folder;
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    main.Post(RPT_INST_PATH, 0.0, folder.Path());
+    {
+        CInstaller package(main.RunEvents(),
+                           PackageInto(Quoted(ExecutableFolder() + L"\\fake_child.exe") +
+                                           L" outrep:100000:Progress=0.5\\n \"out:State=Success\\n\" --",
+                                       folder.Path()));
+        package.Start();
+        package.Wait();  // the window's thread pumps nothing meanwhile
+    }
+    // Windows refuses posts beyond 10,000 waiting messages (Wine keeps them all), so count
+    // the wake-ups waiting, then put one back.
+    MSG message;
+    int waiting = 0;
+    while (::PeekMessageW(&message, main.Handle(), WM_INSTALL_EVENT, WM_INSTALL_EVENT, PM_REMOVE))
+        ++waiting;
+    EXPECT_GE(waiting, 1);
+    EXPECT_LT(waiting, 10);
+    ::PostMessageW(main.Handle(), WM_INSTALL_EVENT, 0, 0);
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kFinishPage; }));
+    EXPECT_EQ(main.ProgressValue(), 100);
 }
 
 TEST_F(MainWndTest, TwoQuickClicksStartOneInstallation) {
