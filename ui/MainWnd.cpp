@@ -78,9 +78,7 @@ CMainWnd::~CMainWnd() {
     // The pipeline waits for its workers; the network check may still be asking the system.
     // Both must be gone before the manager they report to.
     pipeline.reset();
-    if (networkCheckThread)
-        networkCheckThread->Join();
-    networkCheckThread.reset();
+    networkCheck_.Stop();
 }
 
 std::unique_ptr<CControlUI> CMainWnd::CreateCustomControl(std::wstring_view className) {

@@ -29,7 +29,7 @@
 #include "ui/InstallChecks.h"
 #include "ui/InstallRun.h"
 #include "utils/Stopwatch.h"
-#include "utils/Thread.h"
+#include "utils/WorkerLifecycle.h"
 
 namespace DuiLib {
 class CControlUI;
@@ -182,7 +182,7 @@ private:
     uint32_t finishCloseDelay = 4294967295u;
     std::unique_ptr<CDownloadInstaller> pipeline;
     Utils::Stopwatch stopwatch;
-    std::unique_ptr<Utils::Thread> networkCheckThread;
+    Utils::WorkerLifecycle networkCheck_;
     int32_t startPage = 0;
     double installShare = 0.0;
     bool previousInstallFound = false;

@@ -131,18 +131,17 @@ bool CMainWnd::StartInstall(const std::wstring& dir, bool desktopShortcut, bool 
 void CMainWnd::StartNetworkCheck() {
     CSkinManagerUI* manager = &manager_;
     CControlUI* root = manager_.GetRoot();
-    Utils::StartThread(networkCheckThread, nullptr, L"ABDEF", [manager, root](void*) -> uint32_t {
+    const bool started = networkCheck_.Start(L"ABDEF", [manager, root] {
         const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         const uint32_t result = Utils::CheckNetwork();
         // The window joins this thread before its manager goes away.
         manager->SendNotify(root, L"checknet", result, 0, true);
         if (SUCCEEDED(com))
             ::CoUninitialize();
-        return 0;
     });
     // Without its thread the check never answers: the download will tell whether the
     // network is usable, rather than the window waiting for ever.
-    if (!networkCheckThread || !networkCheckThread->handle) {
+    if (!started) {
         UTILS_LOG_LINE(L"the network check cannot start: going on without it");
         SendInstallNotify(true, true);
     }

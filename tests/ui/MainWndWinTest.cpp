@@ -585,6 +585,21 @@ TEST_F(MainWndTest, NetworkCheckRunsOnItsWorkerBeforeTheInstallation) {
     }
 }
 
+// The system refuses the network check its thread: the installation goes on without the
+// check rather than waiting for an answer that never comes.
+TEST_F(MainWndTest, ANetworkCheckThatCannotStartDoesNotHoldTheInstallation) {
+    TempFolder folder;
+    InstallerSettings settings;
+    settings.IsCheckNet = true;
+    settings.DownloadUrl = FaultServerUrl(L"/package.bin?stall_at=0&stall_secs=20");
+    MainWindow main(settings);
+    ASSERT_TRUE(main.Create());
+    Utils::WorkerLifecycle::FailNextStartsForTesting(1);
+    ASSERT_TRUE(main.Window().StartInstall(folder.Join(L"Lumivane"), false, false));
+    EXPECT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kProgressPage; }));
+    EXPECT_EQ(main.Window().Run().Phase(), RunPhase::Downloading);
+}
+
 TEST_F(MainWndTest, AnUnusableFolderIsRefusedAndTheWindowStays) {
     MainWindow main;
     ASSERT_TRUE(main.Create());
