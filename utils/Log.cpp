@@ -10,6 +10,7 @@ namespace Utils {
 
 // Written by the platform file: the debug output channel of this system.
 void WriteToDebugChannel(const wchar_t* line);
+void WriteToLogFile(const wchar_t* line);
 
 namespace {
 
@@ -113,6 +114,7 @@ void WriteLog(const wchar_t* format, ...) {
     } else {
         WriteToDebugChannel(line->c_str());
     }
+    WriteToLogFile(line->c_str());
 }
 
 }  // namespace Utils

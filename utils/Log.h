@@ -2,7 +2,8 @@
 // The one log writer. Every line is "<prefix><message>" where the prefix carries the
 // process id, thread id, local time, the logging function's qualified name and the
 // source line. Lines go to the debug output channel (OutputDebugStringW on Windows,
-// standard error elsewhere); there is no log file, level or switch.
+// standard error elsewhere) and, once OpenLogFile succeeded, also to that file; there is
+// no level or switch.
 //
 // Two statement forms:
 //   UTILS_LOG(L"DL_TYPE=%d\r\n", type);     message as written, its own line end if any
@@ -46,6 +47,15 @@ void WriteLog(const wchar_t* format, ...);
 // the program itself never changes it. Passing nullptr restores the default channel.
 using LogSink = void (*)(const wchar_t* line, void* context);
 void SetLogSink(LogSink sink, void* context);
+
+// From now on every line is also appended to the file at path, in UTF-8, from every
+// thread, each line written to the system as soon as it is made, so a process that is
+// killed loses nothing it logged before. An existing file is kept and appended to. False,
+// with no file in use, when the file cannot be opened. Opening another file closes the
+// first.
+bool OpenLogFile(const std::wstring& path);
+// Stops writing to the file.
+void CloseLogFile();
 
 }  // namespace Utils
 

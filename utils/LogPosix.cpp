@@ -5,11 +5,54 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <string>
 
 #include "utils/Log.h"
 #include "utils/Utf8.h"
 
 namespace Utils {
+namespace {
+
+struct LogFile {
+    std::mutex mutex;
+    std::FILE* file = nullptr;
+};
+
+LogFile& TheLogFile() {
+    static LogFile* file = new LogFile;  // never destroyed: threads may log during exit
+    return *file;
+}
+
+}  // namespace
+
+bool OpenLogFile(const std::wstring& path) {
+    std::FILE* opened = std::fopen(EncodeUtf8(path).c_str(), "ab");
+    LogFile& log = TheLogFile();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (log.file)
+        std::fclose(log.file);
+    log.file = opened;
+    return opened != nullptr;
+}
+
+void CloseLogFile() {
+    LogFile& log = TheLogFile();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (log.file)
+        std::fclose(log.file);
+    log.file = nullptr;
+}
+
+void WriteToLogFile(const wchar_t* line) {
+    LogFile& log = TheLogFile();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (!log.file)
+        return;
+    const std::string bytes = EncodeUtf8(line);
+    std::fwrite(bytes.data(), 1, bytes.size(), log.file);
+    std::fflush(log.file);
+}
 
 void WriteToDebugChannel(const wchar_t* line) {
     const std::string bytes = EncodeUtf8(line);

@@ -2,6 +2,8 @@
 //   --hold-mutex NAME EVENT   create the named mutex, signal EVENT (when not empty), then
 //                             wait to be killed
 //   --log-line TEXT           write TEXT through the log writer, then exit 0
+//   --log-to FILE COUNT       log COUNT numbered lines into FILE as well, then end the
+//                             process abruptly, as a kill would (exit code 9)
 //   --name-threads            run a worker named "UnInstaller", then one without a name
 //   --frame-missing-skin      create a frame whose description is missing (ends with 1)
 //   --frame-show SKIN MS      show SKIN as a real frame with its shadow for MS milliseconds
@@ -36,6 +38,16 @@ int LogLine(const wchar_t* text) {
     return 0;
 }
 
+int LogToFileAndDie(const wchar_t* file, const wchar_t* count) {
+    if (!Utils::OpenLogFile(file))
+        return 2;
+    const int lines = _wtoi(count);
+    for (int i = 0; i < lines; ++i)
+        UTILS_LOG_LINE(L"line %d of the killed process", i);
+    ::TerminateProcess(::GetCurrentProcess(), 9);
+    return 3;
+}
+
 int NameThreads() {
     for (const wchar_t* name : {L"UnInstaller", L""}) {
         std::unique_ptr<Utils::Thread> worker;
@@ -49,9 +61,12 @@ int NameThreads() {
 int wmain(int argc, wchar_t** argv) {
     if (argc == 4 && std::wstring(argv[1]) == L"--hold-mutex")
         return HoldMutex(argv[2], argv[3]);
-    if (argc == 2 && std::wstring(argv[1]) == L"--name-threads") return NameThreads();
+    if (argc == 2 && std::wstring(argv[1]) == L"--name-threads")
+        return NameThreads();
     if (argc == 3 && std::wstring(argv[1]) == L"--log-line")
         return LogLine(argv[2]);
+    if (argc == 4 && std::wstring(argv[1]) == L"--log-to")
+        return LogToFileAndDie(argv[2], argv[3]);
     if (argc == 2 && std::wstring(argv[1]) == L"--frame-missing-skin")
         return RunFrameMissingSkinRole();
     if (argc == 4 && std::wstring(argv[1]) == L"--frame-show")
