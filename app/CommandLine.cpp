@@ -64,4 +64,12 @@ void ApplyCommandLine(const CommandLineArgs& args, InstallerSettings& settings,
     ApplyText(args, L"-instcmd", settings.InstCmd);
     ApplyInt(args, L"-language", settings.languageIndex);
     ApplyBool(args, L"-insnew", settings.installNew);
+    ApplyBool(args, L"-silent", settings.silent);
+    // NSIS users type "/S" for a silent installation.
+    if (Find(args, L"/S"))
+        settings.silent = true;
+    ApplyText(args, L"-installdir", settings.installDir);
+    ApplyBool(args, L"-desktopshortcut", settings.desktopShortcut);
+    ApplyBool(args, L"-quicklaunch", settings.quickLaunchShortcut);
+    ApplyText(args, L"-log", settings.logPath);
 }

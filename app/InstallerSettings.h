@@ -18,6 +18,12 @@ struct InstallerSettings {
     double DownloadScale = 0.7;      // share of the progress bar for the download
     int32_t languageIndex = -1;      // -1: no language chosen
     bool installNew = false;         // "-insnew=true": installing over a running copy
+    // Unattended installations (command line only).
+    bool silent = false;              // "-silent=true" or "/S": no window, no question
+    std::wstring installDir;          // "-installdir": the install folder; empty: the default
+    bool desktopShortcut = true;      // "-desktopshortcut"
+    bool quickLaunchShortcut = true;  // "-quicklaunch"
+    std::wstring logPath;             // "-log": a log file beside the debug channel
 };
 
 // The one settings record of the process. Filled before the entry point runs.

@@ -22,10 +22,12 @@ void LogSettings(const InstallerSettings& s) {
     UTILS_LOG_LINE(
         L"settings DownloadUrl=[%s] DownloadType=[%d] DownloadScale=[%f] IsCheckNet=[%d] "
         L"IsEnableAppSensors=[%d] InstCmd=[%s] DlAppNameSuffix=[%s] m_DlAppVersion=[%s] "
-        L"languageIndex=[%d] installNew=[%d]",
+        L"languageIndex=[%d] installNew=[%d] silent=[%d] installDir=[%s] desktopShortcut=[%d] "
+        L"quickLaunch=[%d] log=[%s]",
         s.DownloadUrl.c_str(), s.DownloadType, s.DownloadScale, s.IsCheckNet ? 1 : 0,
         s.IsEnableAppSensors ? 1 : 0, s.InstCmd.c_str(), s.DlAppNameSuffix.c_str(), s.m_DlAppVersion.c_str(),
-        s.languageIndex, s.installNew ? 1 : 0);
+        s.languageIndex, s.installNew ? 1 : 0, s.silent ? 1 : 0, s.installDir.c_str(), s.desktopShortcut ? 1 : 0,
+        s.quickLaunchShortcut ? 1 : 0, s.logPath.c_str());
 }
 
 }  // namespace
@@ -41,6 +43,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
 
     ParseCommandLine();
+    // The window runs without the file when it cannot be opened.
+    if (!g_installerSettings.logPath.empty() && !Utils::OpenLogFile(g_installerSettings.logPath))
+        UTILS_LOG_LINE(L"cannot open the log file [%s]: error %lu", g_installerSettings.logPath.c_str(),
+                       static_cast<unsigned long>(::GetLastError()));
     LogSettings(g_installerSettings);
 
     RunInstallerWindow(instance);

@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include "duilib/ControlUI.h"
+#include "duilib/OptionUI.h"
 #include "duilib/SkinManagerUI.h"
 #include "ui/InstallChecks.h"
 #include "ui/LanguageSelection.h"
@@ -23,8 +24,13 @@ void CMainWnd::DetectPreviousInstallation() {
     savedUninstEp = saved.uninstEp;
     previousInstallFound = InstallChecks::IsPreviousInstallation(savedInstallPath);
     const std::wstring defaultDir = GetDefaultInstallDir();
+    // The distributor's choices from the command line pre-fill the custom page.
     if (installDirEdit)
-        installDirEdit->SetText(defaultDir);
+        installDirEdit->SetText(settings_.installDir.empty() ? defaultDir : settings_.installDir);
+    if (createDSCb)
+        createDSCb->Selected(settings_.desktopShortcut, false);
+    if (createQSCb)
+        createQSCb->Selected(settings_.quickLaunchShortcut, false);
     UTILS_LOG_LINE(L"saved InstallPath=[%s] UnInstallEp=[%s] found=%d default=[%s]", savedInstallPath.c_str(),
                    savedUninstEp.c_str(), previousInstallFound ? 1 : 0, defaultDir.c_str());
 }

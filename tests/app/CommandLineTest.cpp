@@ -95,6 +95,49 @@ TEST(ApplyCommandLineTest, UnusableNumbersKeepThePreviousValue) {
     EXPECT_DOUBLE_EQ(Apply({L"-downloadscale=0.5abc"}, fromFile).DownloadScale, 0.5);
 }
 
+TEST(ApplyCommandLineTest, UnattendedInstallationOptions) {
+    const struct {
+        std::vector<std::wstring> arguments;
+        bool silent;
+        std::wstring installDir;
+        bool desktop;
+        bool quickLaunch;
+        std::wstring log;
+    } cases[] = {
+        {{L"setup.exe"}, false, L"", true, true, L""},
+        {{L"setup.exe", L"/S"}, true, L"", true, true, L""},
+        {{L"setup.exe", L"/s"}, false, L"", true, true, L""},  // NSIS's switch is case-sensitive too
+        {{L"setup.exe", L"-silent=true"}, true, L"", true, true, L""},
+        {{L"setup.exe", L"-silent=yes"}, false, L"", true, true, L""},
+        {{L"setup.exe", L"-silent"}, false, L"", true, true, L""},
+        {{L"setup.exe", L"-silent=false", L"/S"}, true, L"", true, true, L""},
+        {{L"setup.exe", L"-installdir=D:\\图片 工具\\Lumivane", L"-installdir=E:\\x"},
+         false,
+         L"D:\\图片 工具\\Lumivane",
+         true,
+         true,
+         L""},
+        {{L"setup.exe", L"-installdir"}, false, L"", true, true, L""},
+        {{L"setup.exe", L"-desktopshortcut=false", L"-quicklaunch=false"}, false, L"", false, false, L""},
+        {{L"setup.exe", L"-desktopshortcut=true", L"-quicklaunch=0"}, false, L"", true, false, L""},
+        {{L"setup.exe", L"-log=C:\\logs\\a=b.log", L"-log=other"},
+         false,
+         L"",
+         true,
+         true,
+         L"C:\\logs\\a=b.log"},
+    };
+    for (const auto& c : cases) {
+        const InstallerSettings after = Apply(c.arguments);
+        const std::wstring name = c.arguments.size() > 1 ? c.arguments[1] : L"(none)";
+        EXPECT_EQ(after.silent, c.silent) << name;
+        EXPECT_EQ(after.installDir, c.installDir) << name;
+        EXPECT_EQ(after.desktopShortcut, c.desktop) << name;
+        EXPECT_EQ(after.quickLaunchShortcut, c.quickLaunch) << name;
+        EXPECT_EQ(after.logPath, c.log) << name;
+    }
+}
+
 TEST(ResolveRouteTest, XpClassLabelsGetTheirOwnRoute) {
     const std::wstring address = L"http://h/${ROUTE}/x/${ROUTE}";
     EXPECT_EQ(ResolveRouteForLabel(address, L"10"), L"http://h/download_silent/x/download_silent");

@@ -296,6 +296,18 @@ TEST_F(MainWndTest, TermsLinkOpensTheTermsAndKeepsTheAcceptance) {
     EXPECT_FALSE(main.Find<CControlUI>(L"tipLbl")->IsVisible());
 }
 
+// The folder and shortcut options of the command line pre-fill the custom page.
+TEST_F(MainWndTest, CommandLineChoicesPrefillTheCustomPage) {
+    InstallerSettings settings;
+    settings.installDir = L"D:\\图片 工具\\Lumivane";
+    settings.desktopShortcut = false;
+    MainWindow main(settings);
+    ASSERT_TRUE(main.Create());
+    EXPECT_EQ(main.Find<CControlUI>(L"installDirEdit")->GetText(), settings.installDir);
+    EXPECT_FALSE(main.Find<COptionUI>(L"createDSCb")->IsSelected());
+    EXPECT_TRUE(main.Find<COptionUI>(L"createQSCb")->IsSelected());
+}
+
 TEST_F(MainWndTest, PickedFolderGetsTheProductFolder) {
     MainWindow main;
     std::optional<std::wstring> pick = L"D:\\Apps";
