@@ -6,6 +6,7 @@
 #include "app/DllSearchPolicy.h"
 #include "app/InstallerSettings.h"
 #include "app/InstallerWindow.h"
+#include "app/SilentInstallation.h"
 #include "app/SingleInstanceGuard.h"
 #include "utils/Log.h"
 
@@ -26,8 +27,8 @@ void LogSettings(const InstallerSettings& s) {
         L"quickLaunch=[%d] log=[%s]",
         s.DownloadUrl.c_str(), s.DownloadType, s.DownloadScale, s.IsCheckNet ? 1 : 0,
         s.IsEnableAppSensors ? 1 : 0, s.InstCmd.c_str(), s.DlAppNameSuffix.c_str(), s.m_DlAppVersion.c_str(),
-        s.languageIndex, s.installNew ? 1 : 0, s.silent ? 1 : 0, s.installDir.c_str(), s.desktopShortcut ? 1 : 0,
-        s.quickLaunchShortcut ? 1 : 0, s.logPath.c_str());
+        s.languageIndex, s.installNew ? 1 : 0, s.silent ? 1 : 0, s.installDir.c_str(),
+        s.desktopShortcut ? 1 : 0, s.quickLaunchShortcut ? 1 : 0, s.logPath.c_str());
 }
 
 }  // namespace
@@ -43,11 +44,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
 
     ParseCommandLine();
+    const InstallerSettings& settings = g_installerSettings;
+    if (settings.silent) {
+        // A silent run's log is its only report besides the exit code: without it, stop.
+        const std::wstring logPath = settings.logPath.empty() ? DefaultSilentLogPath() : settings.logPath;
+        if (!Utils::OpenLogFile(logPath)) {
+            UTILS_LOG_LINE(L"cannot open the log file [%s]: error %lu", logPath.c_str(),
+                           static_cast<unsigned long>(::GetLastError()));
+            return ExitCodeOf(FailureCause::LogUnwritable);
+        }
+        LogSettings(settings);
+        return ExitCodeOf(RunSilentInstallation(settings));
+    }
     // The window runs without the file when it cannot be opened.
-    if (!g_installerSettings.logPath.empty() && !Utils::OpenLogFile(g_installerSettings.logPath))
-        UTILS_LOG_LINE(L"cannot open the log file [%s]: error %lu", g_installerSettings.logPath.c_str(),
+    if (!settings.logPath.empty() && !Utils::OpenLogFile(settings.logPath))
+        UTILS_LOG_LINE(L"cannot open the log file [%s]: error %lu", settings.logPath.c_str(),
                        static_cast<unsigned long>(::GetLastError()));
-    LogSettings(g_installerSettings);
+    LogSettings(settings);
 
     RunInstallerWindow(instance);
     return 0;

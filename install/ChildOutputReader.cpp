@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-void ReadChildOutput(Utils::ChildProcess& child, const std::function<void(const char*, size_t)>& onRead) {
+void ReadChildOutput(Utils::ChildProcess& child, const std::function<void(const char*, size_t)>& onRead,
+                     const std::atomic<bool>& stop) {
     // Idle pause between looks at the pipe; output that keeps coming is read at once.
     constexpr DWORD kIdlePauseMs = 100;
     // After the child's end, the pipe is drained of what it wrote before it ended, which
@@ -13,7 +14,7 @@ void ReadChildOutput(Utils::ChildProcess& child, const std::function<void(const 
     char buffer[kReportReadSize];
     bool childEnded = false;
     ULONGLONG endedAt = 0;
-    while (true) {
+    while (!stop) {
         bool pipeClosed = false;
         const size_t got = child.ReadAvailable(buffer, sizeof buffer, pipeClosed);
         if (got > 0) {

@@ -271,6 +271,10 @@ void CDownloadInstaller::WaitWhileProductRuns() {
 }
 
 void CDownloadInstaller::RemovePackage(bool packageMayRun) {
+    // Every run downloads to the first run's path, which differs from this run's own when
+    // the folder changed in between.
+    if (firstPackagePath_ != packagePath)
+        DeletePackageFile(firstPackagePath_, packageMayRun);
     DeletePackageFile(packagePath, packageMayRun);
     if (!lastRemovedPackage.empty())
         DeletePackageFile(lastRemovedPackage, packageMayRun);

@@ -13,20 +13,13 @@
 constexpr UINT WM_INSTALL_EVENT = WM_USER + 1000;
 static_assert(WM_INSTALL_EVENT == 2024);
 
-// Sends the window its wake-up. A post fails when the window is gone (the queue then
-// goes with its last owner) or when its thread's message queue is full; in that case the
-// post is tried again for a while, since the event may be the run's last.
+// Sends the window its wake-up. A post fails when the window is gone (the queue then goes
+// with its last owner) or, on Windows, when its thread's message queue is full: then the
+// queue forgets the wake-up, so that the next event asks again, and the window's drain
+// timer takes what is left meanwhile. Never waits: the UI thread calls it too.
 inline void WakeEventWindow(HWND window, InstallEventQueue& queue) {
-    constexpr int kAttempts = 250;
-    constexpr DWORD kPauseMs = 20;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (::PostMessageW(window, WM_INSTALL_EVENT, 0, 0))
-            return;
-        if (!::IsWindow(window))
-            break;
-        ::Sleep(kPauseMs);
-    }
-    queue.WakeFailed();
+    if (!::PostMessageW(window, WM_INSTALL_EVENT, 0, 0))
+        queue.WakeFailed();
 }
 
 // The callback of one run's pipeline: each event is copied into the queue with the run's

@@ -1,5 +1,7 @@
 #include "install/InstallEventQueue.h"
 
+#include <algorithm>
+
 #include "utils/InstallEvents.h"
 
 bool IsProgressEvent(int32_t code) {
@@ -10,7 +12,9 @@ bool InstallEventQueue::Push(InstallEvent event) {
     std::lock_guard<std::mutex> lock(mutex_);
     InstallEvent* last = events_.empty() ? nullptr : &events_.back();
     if (last && IsProgressEvent(event.code) && last->code == event.code && last->run == event.run) {
-        last->value = event.value;
+        // The install progress only ever moves forward, step by step: a merged run of its
+        // events keeps the farthest value, so a late lower line cannot pull the bar back.
+        last->value = event.code == IST_CODE_PROGRESS ? std::max(last->value, event.value) : event.value;
         last->repeats += event.repeats;
     } else {
         events_.push_back(std::move(event));

@@ -4,8 +4,9 @@
 // outstanding at any moment, so a package that prints a hundred thousand progress lines
 // cannot fill the thread's message queue (which holds 10,000), and no event is ever
 // dropped: what the window has not taken when it goes away is freed with the queue.
-// Consecutive progress events of one run are merged: the newest value wins, and the
-// count of merged events is kept for the window's step-wise install progress.
+// Consecutive progress events of one run are merged: the newest value wins (for the
+// install progress, which only moves forward, the farthest), and the count of merged
+// events is kept for the window's step-wise install progress.
 // Threads: any number of pushers, one taker. Platform-neutral: no <windows.h>.
 
 #include <cstdint>

@@ -15,10 +15,11 @@ ReportRunner::ReportRunner(EventCallback callback, Codes codes, std::wstring thr
     : callback_(std::move(callback)), codes_(codes), threadName_(std::move(threadName)) {}
 
 ReportRunner::~ReportRunner() {
-    worker_.Stop();
+    Stop();
 }
 
 void ReportRunner::Stop() {
+    stopping_ = true;
     worker_.Stop();
 }
 
@@ -72,9 +73,16 @@ void ReportRunner::Run(const std::wstring& commandLine) {
     }
     uint32_t codePage = 0;
     bool decided = false;
-    ReadChildOutput(child, [&](const char* bytes, size_t count) {
-        RaiseRead(std::string_view(bytes, count), codePage, decided);
-    });
+    ReadChildOutput(
+        child,
+        [&](const char* bytes, size_t count) {
+            RaiseRead(std::string_view(bytes, count), codePage, decided);
+        },
+        stopping_);
+    if (stopping_) {
+        UTILS_LOG_LINE(L"the %s is left to finish on its own", ChildName());
+        return;  // nothing is reported after the owner began to stop us
+    }
     child.WaitForEnd();
     child.Release();
     if (!decided)

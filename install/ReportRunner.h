@@ -11,9 +11,13 @@
 //
 // Threads: Start runs on the owner's thread or inside a callback; every event of a run
 // is raised on the worker. Start while a run goes on waits for it to end. Stopping: a run
-// ends when the child ends (there is no time limit); destruction waits for that.
+// ends when the child ends (there is no time limit). Destruction does not wait for the
+// child: it stops reading (a child that goes on writing then gets a broken pipe), lets
+// the child finish on its own, and joins the worker. A package that reported its outcome
+// and keeps running cannot hold its owner's thread that way.
 // Joining: the destructor and Wait join the worker; Start joins an earlier one.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,6 +70,7 @@ private:
     EventCallback callback_;
     Codes codes_;
     std::wstring threadName_;
+    std::atomic<bool> stopping_{false};
     Utils::WorkerLifecycle worker_;
 };
 

@@ -60,10 +60,11 @@ InstallRun::Verdict InstallRun::OnEvent(uint32_t run, int32_t code) {
         phase_ = code == INSTALL_SUCCESS ? RunPhase::Finished : RunPhase::Failed;
         return Verdict::Decide;
     }
-    // Once decided (and perhaps while the checks of the next run go on), this run's other
-    // events still fill in its records, but no longer move the phase.
+    // Once decided, this run's other events still fill in its records (a package may name
+    // its paths after its state), but no longer move the phase; once the checks of the next
+    // run have begun, they would fill in that run's records instead, and are ignored.
     if (decided_)
-        return Verdict::Apply;
+        return phase_ == RunPhase::Checking ? Verdict::Ignore : Verdict::Apply;
     if (code == DL_CODE_START)
         phase_ = RunPhase::Downloading;
     else if (code == IST_CODE_START)

@@ -9,7 +9,8 @@
 // A run gets its number at Launch; the pipeline of that run tags its events with it, so
 // the late events of an earlier run are told apart and ignored. A new run may begin from
 // idle or failed, never while one goes on, nor after the installation has finished.
-// The first final event of a run decides it; later final events are ignored.
+// The first final event of a run decides it; later final events are ignored, and so is
+// everything of a decided run once the checks of the next one have begun.
 // UI thread only. Platform-neutral: no <windows.h>.
 
 #include <cstdint>

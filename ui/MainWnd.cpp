@@ -103,6 +103,7 @@ void CMainWnd::OnInitWindow() {
     FindControls();
     ShowProductName();
     CreatePipeline();
+    ::SetTimer(window, kEventDrainTimer, kEventDrainPeriodMs, nullptr);
     DetectPreviousInstallation();
     CenterWindow();
     if (previousInstallFound)
@@ -203,8 +204,10 @@ LRESULT CMainWnd::OnCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bo
     return CDuiFrame::OnCustomMessage(message, wParam, lParam, handled);
 }
 
-void CMainWnd::OnTimerMessage(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    // The window's timers are control timers; they arrive as "timer" notifications.
+void CMainWnd::OnTimerMessage(WPARAM wParam, LPARAM /*lParam*/) {
+    // The other timers are control timers; they arrive as "timer" notifications.
+    if (wParam == kEventDrainTimer && events_->Size() > 0)
+        TakeInstallEvent();
 }
 
 void CMainWnd::CloseWindow() {
@@ -386,6 +389,7 @@ void CMainWnd::OnInstallNotify(bool go) {
     } else {
         startPage = mainTabLt->GetCurSel();
         const uint32_t run = run_.Launch(!oldUninstallerOfRun_.empty());
+        runEnd_ = RunEnd{};
         UTILS_LOG_LINE(L"run %u starts", run);
         SelectPage(kProgressPage);
         pipeline->Start(MakeWindowEventCallback(GetHWND(), events_, run));

@@ -25,6 +25,7 @@
 #include "app/InstallerSettings.h"
 #include "duilib/DuiFrame.h"
 #include "install/DownloadInstaller.h"
+#include "install/FailureCause.h"
 #include "install/InstallEvent.h"
 #include "ui/InstallChecks.h"
 #include "ui/InstallRun.h"
@@ -52,6 +53,10 @@ public:
     // Root-control timers of the finish page.
     static constexpr UINT kTopShowTimer = 10;
     static constexpr UINT kFinishCloseTimer = 11;
+    // A window timer, outside the ids of the control timers (0..254): takes events whose
+    // wake-up message could not be posted.
+    static constexpr UINT_PTR kEventDrainTimer = 0x4C56;
+    static constexpr UINT kEventDrainPeriodMs = 250;
 
     enum Page : int { kStartPage = 0, kCustomPage = 1, kProgressPage = 2, kFinishPage = 3 };
 
@@ -189,6 +194,8 @@ private:
     bool userIsAdmin = false;
     bool processIsAdmin = false;
     InstallRun run_;
+    // What the current run's events said that classifies its end (logged when it ends).
+    RunEnd runEnd_;
     // Shared with the callbacks of every run's pipeline, so that what the window has not
     // taken when it goes away is freed with the last of them.
     std::shared_ptr<InstallEventQueue> events_ = std::make_shared<InstallEventQueue>();

@@ -15,6 +15,7 @@
 #include "duilib/ProgressUI.h"
 #include "duilib/SkinManagerUI.h"
 #include "duilib/TabLayoutUI.h"
+#include "install/FailureCause.h"
 #include "ui/InstallChecks.h"
 #include "ui/InstallProgress.h"
 #include "ui/InstallationRecords.h"
@@ -94,9 +95,21 @@ void CMainWnd::OnInstallEvent(const InstallEvent& received) {
     // A failing package reports its error line and then its failed state: one failure, one
     // dialog. The first final event of a run decides; later ones, and every event of an
     // earlier run, are only logged.
-    if (run_.OnEvent(event->run, event->code) == InstallRun::Verdict::Ignore) {
+    const InstallRun::Verdict verdict = run_.OnEvent(event->run, event->code);
+    if (verdict == InstallRun::Verdict::Ignore) {
         UTILS_LOG_LINE(L"ignored: run %u is %hs", run_.Number(), RunPhaseName(run_.Phase()));
         return;
+    }
+    if (event->code == DL_CODE_ERROR && IsDigestMismatchText(event->text))
+        runEnd_.digestMismatch = true;
+    if (verdict == InstallRun::Verdict::Decide) {
+        runEnd_.finalCode = event->code;
+        runEnd_.value = event->value;
+        runEnd_.downloadType = settings_.DownloadType;
+        const FailureCause cause = ClassifyRunEnd(runEnd_);
+        UTILS_LOG_LINE(L"run %u ended: %hs; address=[%s] event=%d result=%g text=[%s]", event->run,
+                       FailureCauseName(cause), settings_.DownloadUrl.c_str(), event->code, event->value,
+                       event->text.c_str());
     }
     switch (event->code) {
         case DL_CODE_START:

@@ -53,21 +53,19 @@ std::vector<std::unique_ptr<Thread>> WorkerLifecycle::TakeJoinable(bool includeC
 }
 
 bool WorkerLifecycle::Start(const std::wstring& name, std::function<void()> body) {
-    std::vector<std::unique_ptr<Thread>> toJoin;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Joins outside the lock, then looks again: a worker may have started its successor
+    // meanwhile, and that one must end too before the new one begins.
+    for (;;) {
         if (stopping_)
             return false;
-        toJoin = TakeJoinable(true);
+        std::vector<std::unique_ptr<Thread>> toJoin = TakeJoinable(true);
+        if (toJoin.empty())
+            break;
+        lock.unlock();
+        toJoin.clear();
+        lock.lock();
     }
-    toJoin.clear();  // joins, outside the lock
-
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Stop may have begun while we joined, or another caller may have started a worker.
-    if (stopping_)
-        return false;
-    if (current_)
-        retired_.push_back(std::move(current_));
     if (TakeInjectedFailure()) {
         UTILS_LOG_LINE(L"thread start refused for a test");
         return false;

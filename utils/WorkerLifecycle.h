@@ -13,6 +13,8 @@
 //   started while Stop was waiting. Call it from the owner's thread, never from a worker;
 //   wake the worker first (abort its transfer, signal its pause) or Stop waits for it.
 // - The mutex is never held while joining, so a worker may call Start or Stopping freely.
+// - A worker set aside must not call Start again: it and its successor would wait for
+//   each other. Producers report their outcome last, so it never needs to.
 
 #include <atomic>
 #include <cstdint>

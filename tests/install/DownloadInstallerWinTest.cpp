@@ -453,6 +453,32 @@ TEST(PipelineTest, ARetryRightAfterAFailedInstallationWaitsForTheLastRunsWork) {
     EXPECT_FALSE(FileExists(CDownloadInstaller::PackagePathFor(installDir)));
 }
 
+// A package that reports its failure and then runs on (a hidden prompt, a long roll-back):
+// the owner that releases the pipeline does not wait for it, only for the attempts to
+// remove its file. The package is left to finish on its own.
+TEST(PipelineTest, APackageThatRunsOnAfterItsOutcomeDoesNotHoldTheOwner) {
+    TempFolder folder;
+    const std::wstring installDir = folder.Join(L"Lumivane");
+    ASSERT_TRUE(::CreateDirectoryW(installDir.c_str(), nullptr));
+    WriteBytes(installDir + L"\\__Package_Lumivane.script", "out:State=Fail\\n\nsleep:60000\n");
+    const std::wstring url = ServeProgram(ExecutableFolder() + L"\\fake_child.exe", L"fake_child.exe");
+    const ULONGLONG started = ::GetTickCount64();
+    const auto events = RunPipeline(url, L"", installDir);
+    const ULONGLONG released = ::GetTickCount64();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().code, IST_CODE_FAIL);
+    EXPECT_LT(released - started, 30000u);
+    int running = 0;
+    while (const uint32_t id = Utils::FindProcessByName(L"__Package_Lumivane.exe")) {
+        Utils::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+        ASSERT_NE(process, nullptr);
+        ::TerminateProcess(process.get(), 0);
+        ::WaitForSingleObject(process.get(), 10000);
+        ASSERT_LT(++running, 5);
+    }
+    EXPECT_EQ(running, 1) << "the package was left running";
+}
+
 // A hundred installations that fail, each retried after a random moment, some cut off by
 // the owner's destruction in the middle: no crash, no hang, and no thread or handle left.
 TEST(PipelineTest, AHundredFailAndRetryCyclesLeaveNothingBehind) {

@@ -73,6 +73,7 @@ TEST(InstallEventQueueTest, OnlyNeighbouringProgressOfOneKindAndOneRunIsMerged) 
     queue.Push(Event(2, RPT_MESSAGE, 0.0, L"m"));
     queue.Push(Event(2, DL_CODE_PROGRESS, 0.4));  // not across another event
     queue.Push(Event(2, IST_CODE_PROGRESS, 0.5));
+    queue.Push(Event(2, IST_CODE_PROGRESS, 0.3));  // install progress keeps its farthest value
     queue.Push(Event(2, IST_CODE_FAIL, 0.0));
     queue.Push(Event(2, IST_CODE_FAIL, 1000.0));  // final events are never merged
     const auto events = TakeAll(queue);

@@ -74,10 +74,11 @@ TEST(InstallRunTest, ARetryAfterAFailureIgnoresTheEventsOfTheFailedRun) {
     run.AbandonChecks();
     EXPECT_EQ(run.Phase(), RunPhase::Failed);
 
-    ASSERT_TRUE(run.BeginChecks());
-    // The failed run's late words during the checks: its records still count, a second
-    // final event does not.
+    // Until the next checks begin, the failed run's late lines still fill in its records.
     EXPECT_EQ(run.OnEvent(first, RPT_INST_PATH), Verdict::Apply);
+    ASSERT_TRUE(run.BeginChecks());
+    // From then on they would land in the next run's records.
+    EXPECT_EQ(run.OnEvent(first, RPT_INST_PATH), Verdict::Ignore);
     EXPECT_EQ(run.OnEvent(first, IST_CODE_FAIL), Verdict::Ignore);
     EXPECT_EQ(run.Phase(), RunPhase::Checking);
 

@@ -529,6 +529,22 @@ TEST_F(MainWndTest, AFloodOfProgressLinesCannotLoseTheFinalEvent) {
     EXPECT_EQ(main.ProgressValue(), 100);
 }
 
+// The wake-up of the run's last event is lost (on Windows a post fails while the thread's
+// message queue is full): the window still takes the event.
+TEST_F(MainWndTest, AFinalEventWhoseWakeUpIsLostStillArrives) {
+    TempFolder folder;
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    main.Post(RPT_INST_PATH, 0.0, folder.Path());
+    main.Post(INSTALL_SUCCESS, 0.0);
+    MSG message;
+    int removed = 0;
+    while (::PeekMessageW(&message, main.Handle(), WM_INSTALL_EVENT, WM_INSTALL_EVENT, PM_REMOVE))
+        ++removed;
+    ASSERT_EQ(removed, 1);
+    EXPECT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kFinishPage; }, 5s));
+}
+
 TEST_F(MainWndTest, TwoQuickClicksStartOneInstallation) {
     bool userIsAdmin = false;
     bool processIsAdmin = false;

@@ -1,0 +1,202 @@
+#include "app/SilentInstallation.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "install/DownloadInstaller.h"
+#include "ui/InstallChecks.h"
+#include "ui/InstallationRecords.h"
+#include "utils/Folders.h"
+#include "utils/HardDiskManager.h"
+#include "utils/Log.h"
+#include "utils/NetworkCheck.h"
+#include "utils/NetworkVerdict.h"
+#include "utils/WideFormat.h"
+
+namespace {
+
+// What the pipeline reports, gathered from its workers for the main thread.
+class RunWatcher {
+public:
+    EventCallback Callback() {
+        return [this](int32_t code, double value, const wchar_t* text) {
+            OnEvent(code, value, text ? text : L"");
+        };
+    }
+
+    // Blocks until the run's first final event.
+    void WaitForEnd() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ended_.wait(lock, [this] { return end_.finalCode != 0; });
+    }
+
+    RunEnd End() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return end_;
+    }
+    std::wstring FinalText() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return finalText_;
+    }
+    std::wstring InstallPath() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return installPath_;
+    }
+    std::wstring UninstEp() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return uninstEp_;
+    }
+    bool InstallingStarted() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return installingStarted_;
+    }
+
+    long downloadType = 1;
+
+private:
+    void OnEvent(int32_t code, double value, const std::wstring& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        switch (code) {
+            case DL_CODE_ERROR:
+                if (IsDigestMismatchText(text))
+                    end_.digestMismatch = true;
+                break;
+            case IST_CODE_START:
+                installingStarted_ = true;
+                break;
+            case RPT_INST_PATH:
+                installPath_ = text;
+                break;
+            case RPT_UNINST_EP:
+                uninstEp_ = text;
+                break;
+            case DL_CODE_FAIL:
+            case INSTALL_SUCCESS:
+            case IST_CODE_FAIL:
+            case UNIST_CODE_FAIL:
+            case UNIST_CODE_ERROR:
+                // The first final event decides, as in the window.
+                if (end_.finalCode == 0) {
+                    end_.finalCode = code;
+                    end_.value = value;
+                    end_.downloadType = downloadType;
+                    finalText_ = text;
+                    ended_.notify_all();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    RunEnd end_;
+    std::wstring finalText_;
+    std::wstring installPath_;
+    std::wstring uninstEp_;
+    bool installingStarted_ = false;
+};
+
+FailureCause CauseOfRefusal(InstallChecks::StartRefusal refusal) {
+    switch (refusal) {
+        case InstallChecks::StartRefusal::ProgramRunning:
+            return FailureCause::ProductRunning;
+        case InstallChecks::StartRefusal::InvalidPath:
+            return FailureCause::FolderUnusable;
+        case InstallChecks::StartRefusal::LowDiskSpace:
+            return FailureCause::DiskFull;
+        case InstallChecks::StartRefusal::None:
+            break;
+    }
+    return FailureCause::None;
+}
+
+bool NetworkIsUsable() {
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const uint32_t result = Utils::CheckNetwork();
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    UTILS_LOG_LINE(L"network check: 0x%08X", result);
+    return Utils::IsNetworkUsable(result);
+}
+
+FailureCause Refused(FailureCause cause, const wchar_t* what) {
+    UTILS_LOG_LINE(L"silent installation refused: %hs (%s); exit code %d", FailureCauseName(cause), what,
+                   ExitCodeOf(cause));
+    return cause;
+}
+
+}  // namespace
+
+std::wstring DefaultSilentLogPath() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    wchar_t name[64] = {};
+    std::swprintf(name, 64, L"LumivaneSetup-%04u%02u%02u-%02u%02u%02u.log", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond);
+    return InstallChecks::JoinPath(Utils::GetTempFolder(), name);
+}
+
+FailureCause RunSilentInstallation(const InstallerSettings& settings) {
+    const InstallChecks::SavedInstallation saved = InstallChecks::ReadSavedInstallation();
+    const bool previousFound = InstallChecks::IsPreviousInstallation(saved.installPath);
+    if (previousFound && InstallChecks::CheckExistingInstallation(previousFound, settings.installNew) ==
+                             InstallChecks::ExistingInstallStep::ShowRunningAndClose)
+        return Refused(FailureCause::ProductRunning, L"the installed product runs");
+
+    bool userIsAdmin = false;
+    bool processIsAdmin = false;
+    const std::wstring defaultDir = InstallChecks::GetDefaultInstallDir(saved, userIsAdmin, processIsAdmin);
+    // An earlier installation is updated where it is, unless the distributor named a folder.
+    std::wstring dir = settings.installDir;
+    if (dir.empty())
+        dir = previousFound ? saved.installPath : defaultDir;
+
+    const InstallChecks::StartDecision running =
+        InstallChecks::CheckRunningPrograms(settings.installNew, previousFound);
+    if (!running.Proceeds())
+        return Refused(CauseOfRefusal(running.refusal), running.message->text);
+    Utils::HardDiskManager disk;
+    const InstallChecks::StartDecision folder = InstallChecks::PrepareInstallFolder(dir, disk);
+    if (!folder.Proceeds())
+        return Refused(CauseOfRefusal(folder.refusal), dir.c_str());
+    if (settings.IsCheckNet && !NetworkIsUsable())
+        return Refused(FailureCause::NoNetwork, L"the network check");
+
+    const std::wstring oldUninstaller =
+        InstallChecks::IsOverrideDisabled(saved.installPath, dir) ? std::wstring() : saved.uninstEp;
+    RunWatcher watcher;
+    watcher.downloadType = settings.DownloadType;
+    DownloadInstallerOptions options;
+    options.downloadType = settings.DownloadType;
+    options.installNew = settings.installNew;
+    options.extraArguments = settings.InstCmd;
+    {
+        CDownloadInstaller pipeline(watcher.Callback(), options);
+        pipeline.SetParams(settings.DownloadUrl, oldUninstaller, dir, settings.desktopShortcut,
+                           settings.quickLaunchShortcut, userIsAdmin, processIsAdmin, std::wstring());
+        pipeline.Start();
+        watcher.WaitForEnd();
+    }  // the pipeline's work, the package's removal included, is over here
+
+    const RunEnd end = watcher.End();
+    const FailureCause cause = ClassifyRunEnd(end);
+    std::wstring installDir = watcher.InstallPath().empty() ? dir : watcher.InstallPath();
+    if (watcher.InstallingStarted())
+        InstallationRecords::WriteInstallationRecords(dir);
+    if (cause == FailureCause::None) {
+        std::wstring uninstEp = watcher.UninstEp();
+        InstallationRecords::SaveInstallationToRegistry(installDir, uninstEp);
+        InstallationRecords::WriteInstallationRecords(installDir);
+    }
+    UTILS_LOG_LINE(
+        L"silent installation: %hs; exit code %d; address=[%s] event=%d result=%g text=[%s] folder=[%s]",
+        FailureCauseName(cause), ExitCodeOf(cause), settings.DownloadUrl.c_str(), end.finalCode, end.value,
+        watcher.FinalText().c_str(), installDir.c_str());
+    return cause;
+}
