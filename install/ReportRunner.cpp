@@ -80,7 +80,8 @@ void ReportRunner::Run(const std::wstring& commandLine) {
         },
         stopping_);
     if (stopping_) {
-        UTILS_LOG_LINE(L"the %s is left to finish on its own", ChildName());
+        if (!child.HasEnded())
+            UTILS_LOG_LINE(L"the %s is left to finish on its own", ChildName());
         return;  // nothing is reported after the owner began to stop us
     }
     child.WaitForEnd();

@@ -25,6 +25,7 @@
 #include "tests/support/PackageServer.h"
 #include "tests/support/ProcessThreads.h"
 #include "tests/support/TempFolder.h"
+#include "utils/Folders.h"
 #include "utils/ProcessHelpers.h"
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
@@ -409,9 +410,6 @@ TEST(PipelineTest, AnUninstallerThatSucceedsTwiceStartsOneDownload) {
     TempFolder folder;
     const std::wstring temp = folder.Join(L"temp");
     ASSERT_TRUE(::CreateDirectoryW(temp.c_str(), nullptr));
-    // The pipeline runs a copy of the uninstaller in the temporary folder; the fake child
-    // plays the script beside that copy.
-    WriteBytes(temp + L"\\Lumivane_un_asa.script", "out:State=Success\\n\nsleep:300\nout:State=Success\\n\n");
     const std::wstring oldUninstaller = folder.Join(L"uninst.exe");
     ASSERT_TRUE(
         ::CopyFileW((ExecutableFolder() + L"\\fake_child.exe").c_str(), oldUninstaller.c_str(), FALSE));
@@ -419,10 +417,22 @@ TEST(PipelineTest, AnUninstallerThatSucceedsTwiceStartsOneDownload) {
     std::vector<RecordedEvent> events;
     {
         TemporaryFolderVariables scripted(temp + L"\\");
+        // The pipeline runs a copy of the uninstaller in its temporary folder; the fake
+        // child plays the script beside that copy.
+        const std::wstring copyFolder = Utils::GetTempFolder();
+        ASSERT_FALSE(copyFolder.empty());
+        WriteBytes(copyFolder + L"Lumivane_un_asa.script",
+                   "out:State=Success\\n\nsleep:300\nout:State=Success\\n\n");
         events = RunPipeline(SamplePackageUrl(), oldUninstaller, installDir);
     }
     const auto codes = CodesOf(events);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), UNIST_CODE_SUCCESS), 1);
+    // The script played: its success line (0.0), not the end of a child that said nothing.
+    for (const auto& event : events) {
+        if (event.code == UNIST_CODE_SUCCESS) {
+            EXPECT_EQ(event.value, 0.0);
+        }
+    }
     EXPECT_EQ(std::count(codes.begin(), codes.end(), DL_CODE_START), 1);
     EXPECT_EQ(codes.back(), INSTALL_SUCCESS);
 }

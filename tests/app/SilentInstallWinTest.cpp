@@ -1,0 +1,245 @@
+// LumivaneSetup.exe as an administrator's script runs it: "/S" or "-silent=true", no window,
+// and an exit code that names the outcome, with one log line naming its cause. Real
+// processes against the package servers, the NSIS sample package and its uninstaller, and
+// the fake child as a failing package or uninstaller.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "install/DownloadInstaller.h"
+#include "install/FailureCause.h"
+#include "install/Installer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/EventRecorder.h"
+#include "tests/support/PackageServer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/ui/InstallTestSupport.h"
+#include "utils/Folders.h"
+#include "utils/ProcessHelpers.h"
+#include "utils/Registry.h"
+#include "utils/TextConversion.h"
+#include "utils/UniqueHandle.h"
+
+namespace {
+
+struct SilentRun {
+    int exitCode = 0;
+    bool timedOut = false;
+    std::string log;  // the log file, UTF-8
+};
+
+// Runs a copy of the installer (no settings file beside it) with arguments and a log file
+// in folder.
+SilentRun RunSilent(const TempFolder& folder, const std::wstring& arguments, bool withLog = true) {
+    const std::wstring installer = folder.Join(L"LumivaneSetup.exe");
+    ::CopyFileW((ExecutableFolder() + L"\\LumivaneSetup.exe").c_str(), installer.c_str(), FALSE);
+    const std::wstring log = folder.Join(L"setup.log");
+    std::wstring commandLine = Quoted(installer) + L" " + arguments;
+    if (withLog)
+        commandLine += L" " + Quoted(L"-log=" + log);
+    ChildOptions options;
+    options.timeoutMs = 180000;
+    const ChildResult child = RunChild(installer, commandLine, options);
+    SilentRun run;
+    run.exitCode = child.ExitCode();
+    run.timedOut = child.timedOut;
+    run.log = ReadBytes(log);
+    return run;
+}
+
+bool InstallSamplePackage(const std::wstring& dir) {
+    EventRecorder recorder;
+    CInstaller installer(recorder.Callback(),
+                         PackageInto(Quoted(ExecutableFolder() + L"\\lumivane-package.exe"), dir));
+    installer.Start();
+    installer.Wait();
+    return !recorder.Codes().empty() && recorder.Codes().back() == INSTALL_SUCCESS;
+}
+
+// Records an earlier installation in dir as the finish page would.
+void RecordEarlierInstallation(const std::wstring& dir, const std::wstring& uninstaller) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, Utils::kRegistryKeyPath, 0, nullptr, 0, KEY_SET_VALUE,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const auto& [name, value] :
+         {std::pair{Utils::kInstallPathValue, dir}, std::pair{Utils::kUnInstallEpValue, uninstaller}}) {
+        ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    ::RegCloseKey(key);
+}
+
+// The file as it is now, while another process still writes it.
+std::string ReadWhileWritten(const std::wstring& path) {
+    Utils::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file || file.get() == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes;
+    char block[4096];
+    DWORD got = 0;
+    while (::ReadFile(file.get(), block, sizeof block, &got, nullptr) && got > 0)
+        bytes.append(block, got);
+    return bytes;
+}
+
+class SilentInstallTest : public ::testing::Test {
+protected:
+    ScopedInstallerValues registry_;
+};
+
+TEST_F(SilentInstallTest, InstallsWithoutAWindowAndWritesTheRecords) {
+    TempFolder folder;
+    const std::wstring dir = folder.Join(L"Lumivane 图片");
+    const SilentRun run = RunSilent(folder, L"/S " + Quoted(L"-downloadurl=" + SamplePackageUrl()) + L" " +
+                                                Quoted(L"-installdir=" + dir) + L" -desktopshortcut=false");
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(FileExists(dir + L"\\lumivane.exe"));
+    EXPECT_TRUE(FileExists(dir + L"\\set.ini"));
+    EXPECT_FALSE(FileExists(CDownloadInstaller::PackagePathFor(dir)));
+    EXPECT_EQ(ScopedInstallerValues::Text(Utils::kInstallPathValue).value_or(L"").substr(0, dir.size()), dir);
+    EXPECT_NE(run.log.find("silent installation: installed; exit code 0"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("desktopShortcut=[0]"), std::string::npos);
+    // No window was made.
+    EXPECT_EQ(run.log.find("MainWnd"), std::string::npos);
+}
+
+TEST_F(SilentInstallTest, UpdatesAnEarlierInstallationThroughItsUninstaller) {
+    TempFolder folder;
+    const std::wstring dir = folder.Join(L"Lumivane");
+    ASSERT_TRUE(InstallSamplePackage(dir));
+    RecordEarlierInstallation(dir, dir + L"\\uninst.ep");
+    const SilentRun run = RunSilent(folder, L"-silent=true " + Quoted(L"-downloadurl=" + SamplePackageUrl()));
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("UNIST_CODE_SUCCESS"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("INSTALL_SUCCESS"), std::string::npos);
+    EXPECT_TRUE(FileExists(dir + L"\\lumivane.exe"));
+}
+
+// One failure per cause, each with its exit code and its cause in the log.
+TEST_F(SilentInstallTest, EachFailureEndsWithItsOwnExitCode) {
+    const std::wstring fakeChild = ExecutableFolder() + L"\\fake_child.exe";
+    const struct {
+        const char* name;
+        FailureCause cause;
+        const char* logged;
+    } cases[] = {
+        {"a file where the folder should be", FailureCause::FolderUnusable, "folder unusable"},
+        {"digest mismatch", FailureCause::DigestMismatch, "digest mismatch"},
+        {"404", FailureCause::HttpError, "HTTP error"},
+        {"unreachable port", FailureCause::ServerUnreachable, "server unreachable"},
+        {"failing package", FailureCause::PackageFailed, "package failed"},
+        {"stall", FailureCause::Stalled, "download stalled"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        std::wstring dir = folder.Join(L"Lumivane");
+        std::wstring url = SamplePackageUrl();
+        const std::string name = c.name;
+        if (name == "a file where the folder should be") {
+            WriteBytes(folder.Join(L"blocker"), "a file");
+            dir = folder.Join(L"blocker\\Lumivane");
+        } else if (name == "digest mismatch") {
+            url = FaultServerUrl(L"/0123456789abcdef0123456789abcdef/lumivane-package.exe");
+        } else if (name == "404") {
+            url = FaultServerUrl(L"/no-such-package.exe");
+        } else if (name == "unreachable port") {
+            url = L"http://127.0.0.1:1/lumivane-package.exe";
+        } else if (name == "failing package") {
+            ASSERT_TRUE(::CreateDirectoryW(dir.c_str(), nullptr));
+            WriteBytes(dir + L"\\__Package_Lumivane.script", "out:Error=disk full\\n\n");
+            url = ServeProgram(fakeChild, L"fake_child.exe");
+        } else if (name == "stall") {
+            url = FaultServerUrl(L"/package.bin?stall_at=0&stall_secs=60");
+        }
+        const SilentRun run =
+            RunSilent(folder, L"/S " + Quoted(L"-downloadurl=" + url) + L" " + Quoted(L"-installdir=" + dir));
+        EXPECT_FALSE(run.timedOut) << c.name;
+        EXPECT_EQ(run.exitCode, ExitCodeOf(c.cause)) << c.name << "\n" << run.log;
+        EXPECT_NE(run.log.find(c.logged), std::string::npos) << c.name << "\n" << run.log;
+        EXPECT_FALSE(FileExists(dir + L"\\lumivane.exe")) << c.name;
+    }
+}
+
+TEST_F(SilentInstallTest, ARunningProductOrAFailingUninstallerStopsTheUpdate) {
+    TempFolder folder;
+    const std::wstring dir = folder.Join(L"Lumivane");
+    ASSERT_TRUE(InstallSamplePackage(dir));
+
+    // The product runs.
+    RecordEarlierInstallation(dir, dir + L"\\uninst.ep");
+    const std::wstring product = dir + L"\\lumivane.exe";
+    const StartedChild running = StartChild(product, Quoted(product));
+    ASSERT_TRUE(running.Started()) << SystemErrorText(running.error);
+    ::WaitForInputIdle(running.process.get(), 10000);
+    const SilentRun blocked = RunSilent(folder, L"/S " + Quoted(L"-downloadurl=" + SamplePackageUrl()));
+    ::TerminateProcess(running.process.get(), 0);
+    ::WaitForSingleObject(running.process.get(), 10000);
+    EXPECT_EQ(blocked.exitCode, ExitCodeOf(FailureCause::ProductRunning)) << blocked.log;
+    EXPECT_NE(blocked.log.find("product running"), std::string::npos) << blocked.log;
+
+    // The old version's uninstaller fails: the fake child, copied where the pipeline puts
+    // the uninstaller's copy, plays the script beside it.
+    const std::wstring temp = folder.Join(L"temp");
+    ASSERT_TRUE(::CreateDirectoryW(temp.c_str(), nullptr));
+    const std::wstring uninstaller = folder.Join(L"uninst.exe");
+    ASSERT_TRUE(::CopyFileW((ExecutableFolder() + L"\\fake_child.exe").c_str(), uninstaller.c_str(), FALSE));
+    RecordEarlierInstallation(dir, uninstaller);
+    wchar_t savedTmp[MAX_PATH] = {}, savedTemp[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"TMP", savedTmp, MAX_PATH);
+    ::GetEnvironmentVariableW(L"TEMP", savedTemp, MAX_PATH);
+    ::SetEnvironmentVariableW(L"TMP", (temp + L"\\").c_str());
+    ::SetEnvironmentVariableW(L"TEMP", (temp + L"\\").c_str());
+    const std::wstring copyFolder = Utils::GetTempFolder();  // where the installer puts the copy
+    WriteBytes(copyFolder + L"Lumivane_un_asa.script", "out:State=Fail\\n\n");
+    const SilentRun failed = RunSilent(folder, L"/S " + Quoted(L"-downloadurl=" + SamplePackageUrl()));
+    ::SetEnvironmentVariableW(L"TMP", savedTmp);
+    ::SetEnvironmentVariableW(L"TEMP", savedTemp);
+    EXPECT_EQ(failed.exitCode, ExitCodeOf(FailureCause::OldVersionStays)) << failed.log;
+    EXPECT_NE(failed.log.find("old version not removed"), std::string::npos) << failed.log;
+}
+
+TEST_F(SilentInstallTest, TheLogFile) {
+    // A log that cannot be written stops a silent run before anything happens.
+    TempFolder folder;
+    const std::wstring dir = folder.Join(L"Lumivane");
+    const SilentRun unwritable = RunSilent(folder,
+                                           L"/S " + Quoted(L"-downloadurl=" + SamplePackageUrl()) + L" " +
+                                               Quoted(L"-installdir=" + dir) + L" " +
+                                               Quoted(L"-log=" + folder.Join(L"no such folder\\setup.log")),
+                                           false);
+    EXPECT_EQ(unwritable.exitCode, ExitCodeOf(FailureCause::LogUnwritable));
+    EXPECT_FALSE(FileExists(dir + L"\\lumivane.exe"));
+
+    // Killed in the middle of a download: every line logged until then is in the file.
+    const std::wstring installer = folder.Join(L"LumivaneSetup.exe");
+    ASSERT_TRUE(::CopyFileW((ExecutableFolder() + L"\\LumivaneSetup.exe").c_str(), installer.c_str(), FALSE));
+    const std::wstring log = folder.Join(L"killed.log");
+    const std::wstring url = FaultServerUrl(L"/package.bin?stall_at=100000&stall_secs=60");
+    const StartedChild setup =
+        StartChild(installer, Quoted(installer) + L" /S " + Quoted(L"-downloadurl=" + url) + L" " +
+                                  Quoted(L"-installdir=" + dir) + L" " + Quoted(L"-log=" + log));
+    ASSERT_TRUE(setup.Started()) << SystemErrorText(setup.error);
+    bool downloading = false;
+    for (int i = 0; i < 300 && !downloading; ++i, ::Sleep(100))
+        downloading = ReadWhileWritten(log).find("DL_CODE_PROGRESS") != std::string::npos;
+    ::TerminateProcess(setup.process.get(), 9);
+    ::WaitForSingleObject(setup.process.get(), 10000);
+    EXPECT_TRUE(downloading) << ReadBytes(log);
+    const std::string seenBeforeKill = ReadWhileWritten(log);
+    const std::string text = ReadBytes(log);
+    EXPECT_NE(text.find("settings DownloadUrl="), std::string::npos) << text;
+    EXPECT_NE(text.find("DL_CODE_PROGRESS"), std::string::npos);
+    EXPECT_EQ(text.substr(0, seenBeforeKill.size()), seenBeforeKill);
+    // Whole lines only: the file ends with a line end.
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+}
+
+}  // namespace
