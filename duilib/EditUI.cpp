@@ -175,6 +175,12 @@ LRESULT CALLBACK CEditUI::NativeEditProc(HWND window, UINT message, WPARAM wPara
         self->Notify(L"return");
         return 0;
     }
+    // Tab leaves the box for the next control, as it does everywhere in the window (moving
+    // the focus destroys this box: nothing may touch it afterwards). Its character is no text.
+    if (message == WM_KEYDOWN && wParam == VK_TAB && self->manager_ && self->manager_->OnTabKey())
+        return 0;
+    if (message == WM_CHAR && wParam == L'\t')
+        return 0;
     if (message == WM_NCDESTROY) {
         // Destroyed with its parent window: forget it rather than destroy it again later.
         const WNDPROC original = self->nativeProc_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <iterator>
 #include <utility>
 
 #include "duilib/SkinRender.h"
@@ -466,7 +467,7 @@ void CSkinManagerUI::SendEvent(CControlUI* control, ControlEventType type, POINT
 void CSkinManagerUI::SetFocus(CControlUI* control) {
     if (control == focus_)
         return;
-    if (control && (!control->IsFocusable() || !control->IsVisible() || !control->IsEnabled()))
+    if (control && (control->GetManager() != this || !control->TakesInput()))
         return;
     CControlUI* previous = focus_;
     focus_ = nullptr;
@@ -479,6 +480,51 @@ void CSkinManagerUI::SetFocus(CControlUI* control) {
         focus_->SetFocusedFlag(true);
         SendEvent(focus_, ControlEventType::SetFocus, GetMousePosition(), 0, 0);
     }
+}
+
+void CSkinManagerUI::ReleaseFocusWithin(const CControlUI* control) {
+    if (focus_ && control && control->IsAncestorOf(focus_))
+        SetFocus(nullptr);
+}
+
+CControlUI* CSkinManagerUI::FindFirstInputControl(CControlUI* subtree) {
+    CControlUI* first = nullptr;
+    if (subtree) {
+        subtree->ForEach([&first](CControlUI& control) {
+            if (!first && control.TakesInput())
+                first = &control;
+        });
+    }
+    return first;
+}
+
+bool CSkinManagerUI::MoveFocus(bool forward) {
+    if (!root_)
+        return false;
+    std::vector<CControlUI*> order;
+    root_->ForEach([&order](CControlUI& control) {
+        if (control.TakesInput())
+            order.push_back(&control);
+    });
+    if (order.empty())
+        return false;
+    const auto current = std::find(order.begin(), order.end(), focus_);
+    CControlUI* next = nullptr;
+    if (current == order.end())
+        next = forward ? order.front() : order.back();
+    else if (forward)
+        next = std::next(current) == order.end() ? order.front() : *std::next(current);
+    else
+        next = current == order.begin() ? order.back() : *std::prev(current);
+    SetFocus(next);
+    return true;
+}
+
+bool CSkinManagerUI::OnTabKey() {
+    if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0)
+        return false;
+    MoveFocus(::GetKeyState(VK_SHIFT) >= 0);
+    return true;
 }
 
 void CSkinManagerUI::SetHot(CControlUI* control) {
@@ -588,8 +634,16 @@ bool CSkinManagerUI::OnSetCursor() {
 }
 
 bool CSkinManagerUI::OnKeyDown(WPARAM key) {
+    if (key == VK_TAB)
+        return OnTabKey();
     if (!focus_)
         return false;
+    if (!focus_->TakesInput()) {
+        // Hiding and disabling release the focus already; this keeps a key from reaching a
+        // control that is out of reach by any other way.
+        SetFocus(nullptr);
+        return false;
+    }
     SendEvent(focus_, ControlEventType::KeyDown, GetMousePosition(), key, 0);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -295,6 +296,55 @@ TEST_F(MessageBoxTest, EscapeAndEnterDoNotEndTheDialog) {
                              }});
     EXPECT_TRUE(aliveAfterKeys);
     EXPECT_EQ(result, 1);
+}
+
+// Keys pressed on the keyboard, as the system delivers them to the foreground window (the
+// dialog): each one down and up, in order, behind whatever is queued already.
+void PressKeys(std::initializer_list<WORD> sequence) {
+    std::vector<INPUT> keys;
+    for (WORD key : sequence) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        INPUT up = down;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        keys.push_back(down);
+        keys.push_back(up);
+    }
+    ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+// Ends every dialog of this thread that is still up when it fires: a test whose keys went
+// nowhere fails instead of waiting for ever.
+class DialogDeadline {
+public:
+    explicit DialogDeadline(UINT milliseconds) : timer_(::SetTimer(nullptr, 0, milliseconds, &Fire)) {}
+    ~DialogDeadline() { ::KillTimer(nullptr, timer_); }
+    DialogDeadline(const DialogDeadline&) = delete;
+    DialogDeadline& operator=(const DialogDeadline&) = delete;
+
+private:
+    static BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
+        if (dynamic_cast<CMessageBoxWnd*>(
+                reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(window, GWLP_USERDATA))))
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        return TRUE;
+    }
+    static void CALLBACK Fire(HWND, UINT, UINT_PTR, DWORD) {
+        ::EnumThreadWindows(::GetCurrentThreadId(), &CloseDialog, 0);
+    }
+    UINT_PTR timer_;
+};
+
+// The keyboard alone answers a dialog: Tab goes to its close button, Tab again to "是",
+// Escape does nothing (it would end the dialog with 1), Space is "是" (0).
+TEST_F(MessageBoxTest, KeyboardAloneAnswersTheDialog) {
+    Owner owner;
+    DialogDeadline deadline(10000);
+    const int result = Show(owner.Get(), L"ExitTipWnd.xml", std::nullopt, std::nullopt, {[&] {
+                                PressKeys({VK_TAB, VK_TAB, VK_ESCAPE, VK_SPACE});
+                            }});
+    EXPECT_EQ(result, 0);
 }
 
 // Clicks already queued behind the first choice do not overturn it.
