@@ -138,7 +138,13 @@ void CEditUI::CreateNativeEdit() {
     const int length = static_cast<int>(text_.size());
     ::SendMessageW(native, EM_SETSEL, autoSelectAll_ ? 0 : length, length);
     ::ShowWindow(native, SW_SHOWNOACTIVATE);
-    ::SetFocus(native);
+    // The box takes the keyboard only from its own window: a focus that arrives while a dialog
+    // holds the keyboard (a page change behind it) must not pull the keyboard away from there.
+    // The window hands the keyboard on when it gets it back (WM_SETFOCUS).
+    HWND window = manager_->GetPaintWindow();
+    HWND keyboard = ::GetFocus();
+    if (keyboard == window || ::IsChild(window, keyboard))
+        ::SetFocus(native);
     Invalidate();
 }
 

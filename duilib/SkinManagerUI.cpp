@@ -591,7 +591,7 @@ bool CSkinManagerUI::OnButtonDown(POINT point, bool doubleClick, WPARAM wParam, 
     CControlUI* control = FindControl(point);
     if (!control)
         return false;
-    if (window_ && ::GetFocus() != window_)
+    if (window_ && ::GetFocus() != window_ && !::IsChild(window_, ::GetFocus()))
         ::SetFocus(window_);
     if (control->IsFocusable())
         SetFocus(control);
@@ -880,6 +880,14 @@ bool CSkinManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, 
             return false;
         case WM_KEYDOWN:
             return OnKeyDown(wParam);
+        case WM_SETFOCUS:
+            // The keyboard is back (after a dialog, say): a focused control with a native box
+            // of its own takes it on, or typing would go to the window and be lost.
+            if (focus_) {
+                if (HWND native = focus_->GetNativeWindow())
+                    ::SetFocus(native);
+            }
+            return false;
         case WM_COMMAND: {
             // Native child windows of controls (the edit box) report here.
             HWND child = reinterpret_cast<HWND>(lParam);

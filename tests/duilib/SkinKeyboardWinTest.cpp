@@ -211,6 +211,33 @@ TEST_F(SkinKeyboard, PageChangeTakesTheFocusToTheNewPagesFirstControl) {
     EXPECT_EQ(FocusName(), L"top");
 }
 
+// A page change while another window holds the keyboard (a dialog over the window) gives the
+// page's edit the focus but leaves the keyboard with that window; the edit's box takes it when
+// the window gets it back.
+TEST_F(SkinKeyboard, AFocusMovedBehindADialogLeavesTheKeyboardWithTheDialog) {
+    HWND window = window_.Window();
+    ::ShowWindow(window, SW_SHOW);
+    ::SetForegroundWindow(window);
+    ::SetFocus(window);
+    HWND dialog = ::CreateWindowExW(0, L"STATIC", L"dialog", WS_POPUP | WS_VISIBLE, 0, 100, 100, 50, nullptr,
+                                    nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(dialog, nullptr);
+    ::SetForegroundWindow(dialog);
+    ::SetFocus(dialog);
+    ASSERT_EQ(::GetFocus(), dialog);
+
+    pages_->SelectItem(1);
+    auto* edit = window_.Find<DuiLib::CEditUI>(L"edit");
+    ASSERT_EQ(FocusName(), L"edit");
+    ASSERT_NE(edit->GetNativeWindow(), nullptr);
+    EXPECT_EQ(::GetFocus(), dialog);
+
+    ::DestroyWindow(dialog);
+    ::SetForegroundWindow(window);
+    ::SetFocus(window);
+    EXPECT_EQ(::GetFocus(), edit->GetNativeWindow());
+}
+
 // The fault of the installer's finish page: a button of a page that is no longer shown keeps
 // no focus, so Enter and Space reach nothing; and the button itself refuses to be activated
 // while its page (or a container) is hidden or disabled.
