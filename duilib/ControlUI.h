@@ -71,7 +71,7 @@ public:
     // Focusable, effectively visible and effectively enabled: only such a control can hold
     // the keyboard focus, be reached by Tab and be activated by Enter or Space.
     bool TakesInput() const;
-    // This control is control itself or one of its ancestors.
+    // True when control is this control or lies anywhere below it.
     bool IsAncestorOf(const CControlUI* control) const;
     // The native child window a control shows (an edit box while editing), or null.
     virtual HWND GetNativeWindow() const { return nullptr; }
