@@ -65,7 +65,8 @@ void CButtonUI::SetEnabled(bool enabled) {
 }
 
 bool CButtonUI::Activate() {
-    if (!IsEnabled() || !IsVisible())
+    // A button on a page that is not shown, or in a disabled container, is out of reach.
+    if (!TakesInput())
         return false;
     Notify(L"click");
     return true;
@@ -100,7 +101,7 @@ void CButtonUI::DoEvent(ControlEvent& event) {
             }
             return;
         case ControlEventType::KeyDown:
-            if (IsEnabled() && (event.wParam == VK_SPACE || event.wParam == VK_RETURN))
+            if (event.wParam == VK_SPACE || event.wParam == VK_RETURN)
                 Activate();
             return;
         case ControlEventType::MouseEnter:

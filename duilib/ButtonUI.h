@@ -15,7 +15,8 @@ public:
     void DoEvent(ControlEvent& event) override;
     void SetEnabled(bool enabled) override;
 
-    // Sends "click" (an enabled button only); options then change their selection.
+    // Sends "click" when the button takes input (TakesInput: it and every ancestor visible
+    // and enabled); options then change their selection. False when it does not.
     virtual bool Activate();
 
     bool IsHot() const { return hot_; }

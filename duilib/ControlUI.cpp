@@ -58,8 +58,9 @@ void CControlUI::SetVisible(bool visible) {
     if (visible_ == visible)
         return;
     visible_ = visible;
-    if (!visible_ && manager_ && manager_->GetFocus() == this)
-        manager_->SetFocus(nullptr);
+    // Hiding a container hides everything in it: the focus must not stay behind on it.
+    if (!visible_ && manager_)
+        manager_->ReleaseFocusWithin(this);
     NeedUpdate();
 }
 
@@ -67,7 +68,37 @@ void CControlUI::SetEnabled(bool enabled) {
     if (enabled_ == enabled)
         return;
     enabled_ = enabled;
+    if (!enabled_ && manager_)
+        manager_->ReleaseFocusWithin(this);
     Invalidate();
+}
+
+bool CControlUI::IsEffectivelyVisible() const {
+    for (const CControlUI* control = this; control; control = control->parent_) {
+        if (!control->visible_)
+            return false;
+    }
+    return true;
+}
+
+bool CControlUI::IsEffectivelyEnabled() const {
+    for (const CControlUI* control = this; control; control = control->parent_) {
+        if (!control->enabled_)
+            return false;
+    }
+    return true;
+}
+
+bool CControlUI::TakesInput() const {
+    return IsFocusable() && IsEffectivelyVisible() && IsEffectivelyEnabled();
+}
+
+bool CControlUI::IsAncestorOf(const CControlUI* control) const {
+    for (; control; control = control->parent_) {
+        if (control == this)
+            return true;
+    }
+    return false;
 }
 
 void CControlUI::SetBkColor(uint32_t color) {

@@ -62,7 +62,17 @@ public:
     bool IsEnabled() const { return enabled_; }
     virtual void SetEnabled(bool enabled);
     bool IsFocused() const { return focused_; }
+    // A kind of control that takes keyboard input (buttons, options, check boxes, edits).
     virtual bool IsFocusable() const { return false; }
+    // Visible (or enabled) together with every ancestor: a control on a page that is not
+    // selected is visible itself, but not effectively.
+    bool IsEffectivelyVisible() const;
+    bool IsEffectivelyEnabled() const;
+    // Focusable, effectively visible and effectively enabled: only such a control can hold
+    // the keyboard focus, be reached by Tab and be activated by Enter or Space.
+    bool TakesInput() const;
+    // True when control is this control or lies anywhere below it.
+    bool IsAncestorOf(const CControlUI* control) const;
     // The native child window a control shows (an edit box while editing), or null.
     virtual HWND GetNativeWindow() const { return nullptr; }
     uint32_t GetBkColor() const { return bkColor_; }

@@ -138,7 +138,13 @@ void CEditUI::CreateNativeEdit() {
     const int length = static_cast<int>(text_.size());
     ::SendMessageW(native, EM_SETSEL, autoSelectAll_ ? 0 : length, length);
     ::ShowWindow(native, SW_SHOWNOACTIVATE);
-    ::SetFocus(native);
+    // The box takes the keyboard only from its own window: a focus that arrives while a dialog
+    // holds the keyboard (a page change behind it) must not pull the keyboard away from there.
+    // The window hands the keyboard on when it gets it back (WM_SETFOCUS).
+    HWND window = manager_->GetPaintWindow();
+    HWND keyboard = ::GetFocus();
+    if (keyboard == window || ::IsChild(window, keyboard))
+        ::SetFocus(native);
     Invalidate();
 }
 
@@ -175,6 +181,12 @@ LRESULT CALLBACK CEditUI::NativeEditProc(HWND window, UINT message, WPARAM wPara
         self->Notify(L"return");
         return 0;
     }
+    // Tab leaves the box for the next control, as it does everywhere in the window (moving
+    // the focus destroys this box: nothing may touch it afterwards). Its character is no text.
+    if (message == WM_KEYDOWN && wParam == VK_TAB && self->manager_ && self->manager_->OnTabKey())
+        return 0;
+    if (message == WM_CHAR && wParam == L'\t')
+        return 0;
     if (message == WM_NCDESTROY) {
         // Destroyed with its parent window: forget it rather than destroy it again later.
         const WNDPROC original = self->nativeProc_;

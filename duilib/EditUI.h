@@ -1,7 +1,8 @@
 #pragma once
 // CEditUI: single-line text input. The control paints its text like a label; while it has
 // the keyboard focus a native EDIT child window over its text area does the editing, and
-// its text flows back into the control ("textchanged"; Enter sends "return").
+// its text flows back into the control ("textchanged"; Enter sends "return"; Tab moves on to
+// the next control, as everywhere in the window).
 
 #include <windows.h>
 

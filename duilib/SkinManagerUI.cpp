@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <iterator>
 #include <utility>
 
 #include "duilib/SkinRender.h"
@@ -466,7 +467,7 @@ void CSkinManagerUI::SendEvent(CControlUI* control, ControlEventType type, POINT
 void CSkinManagerUI::SetFocus(CControlUI* control) {
     if (control == focus_)
         return;
-    if (control && (!control->IsFocusable() || !control->IsVisible() || !control->IsEnabled()))
+    if (control && (control->GetManager() != this || !control->TakesInput()))
         return;
     CControlUI* previous = focus_;
     focus_ = nullptr;
@@ -479,6 +480,51 @@ void CSkinManagerUI::SetFocus(CControlUI* control) {
         focus_->SetFocusedFlag(true);
         SendEvent(focus_, ControlEventType::SetFocus, GetMousePosition(), 0, 0);
     }
+}
+
+void CSkinManagerUI::ReleaseFocusWithin(const CControlUI* control) {
+    if (focus_ && control && control->IsAncestorOf(focus_))
+        SetFocus(nullptr);
+}
+
+CControlUI* CSkinManagerUI::FindFirstInputControl(CControlUI* subtree) {
+    CControlUI* first = nullptr;
+    if (subtree) {
+        subtree->ForEach([&first](CControlUI& control) {
+            if (!first && control.TakesInput())
+                first = &control;
+        });
+    }
+    return first;
+}
+
+bool CSkinManagerUI::MoveFocus(bool forward) {
+    if (!root_)
+        return false;
+    std::vector<CControlUI*> order;
+    root_->ForEach([&order](CControlUI& control) {
+        if (control.TakesInput())
+            order.push_back(&control);
+    });
+    if (order.empty())
+        return false;
+    const auto current = std::find(order.begin(), order.end(), focus_);
+    CControlUI* next = nullptr;
+    if (current == order.end())
+        next = forward ? order.front() : order.back();
+    else if (forward)
+        next = std::next(current) == order.end() ? order.front() : *std::next(current);
+    else
+        next = current == order.begin() ? order.back() : *std::prev(current);
+    SetFocus(next);
+    return true;
+}
+
+bool CSkinManagerUI::OnTabKey() {
+    if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0)
+        return false;
+    MoveFocus(::GetKeyState(VK_SHIFT) >= 0);
+    return true;
 }
 
 void CSkinManagerUI::SetHot(CControlUI* control) {
@@ -545,7 +591,7 @@ bool CSkinManagerUI::OnButtonDown(POINT point, bool doubleClick, WPARAM wParam, 
     CControlUI* control = FindControl(point);
     if (!control)
         return false;
-    if (window_ && ::GetFocus() != window_)
+    if (window_ && ::GetFocus() != window_ && !::IsChild(window_, ::GetFocus()))
         ::SetFocus(window_);
     if (control->IsFocusable())
         SetFocus(control);
@@ -588,8 +634,16 @@ bool CSkinManagerUI::OnSetCursor() {
 }
 
 bool CSkinManagerUI::OnKeyDown(WPARAM key) {
+    if (key == VK_TAB)
+        return OnTabKey();
     if (!focus_)
         return false;
+    if (!focus_->TakesInput()) {
+        // Hiding and disabling release the focus already; this keeps a key from reaching a
+        // control that is out of reach by any other way.
+        SetFocus(nullptr);
+        return false;
+    }
     SendEvent(focus_, ControlEventType::KeyDown, GetMousePosition(), key, 0);
     return true;
 }
@@ -826,6 +880,14 @@ bool CSkinManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, 
             return false;
         case WM_KEYDOWN:
             return OnKeyDown(wParam);
+        case WM_SETFOCUS:
+            // The keyboard is back (after a dialog, say): a focused control with a native box
+            // of its own takes it on, or typing would go to the window and be lost.
+            if (focus_) {
+                if (HWND native = focus_->GetNativeWindow())
+                    ::SetFocus(native);
+            }
+            return false;
         case WM_COMMAND: {
             // Native child windows of controls (the edit box) report here.
             HWND child = reinterpret_cast<HWND>(lParam);

@@ -133,8 +133,37 @@ public:
     void PaintTo(HDC dc, const UiRect& clip);
 
     // --- focus and input state
+    //
+    // The keyboard rules of every window of the toolkit:
+    // - Only a control that takes input (CControlUI::TakesInput: a button, option, check box
+    //   or edit that is visible and enabled together with all its ancestors) holds the focus.
+    //   When the focused control or one of its ancestors is hidden, disabled or removed, the
+    //   focus leaves it: no control has the focus then.
+    // - When a tab layout changes its page while the focus is on the old page (or nowhere),
+    //   the focus moves to the new page's first control that takes input (or nowhere). A focus
+    //   outside the tab layout stays where it is.
+    // - Tab and Shift+Tab (also from the native edit box) move the focus to the next or the
+    //   previous control that takes input, in tree order, wrapping around; with no focus Tab
+    //   goes to the first and Shift+Tab to the last. With Ctrl or Alt held, Tab does nothing.
+    // - Enter and Space go to the focused control only: a button, option or check box sends
+    //   "click" (CButtonUI::Activate, which refuses a control that does not take input); an
+    //   edit sends "return" on Enter. With no focus they do nothing.
+    // - Escape is not the toolkit's: WindowImplBase's key filter closes the window on it,
+    //   CDuiFrame's swallows it (no installer window or dialog ends on Escape).
     CControlUI* GetFocus() const { return focus_; }
+    // nullptr takes the focus away; a control that does not take input is refused (the focus
+    // stays where it was).
     void SetFocus(CControlUI* control);
+    // The focus leaves control and its descendants (they are being hidden or disabled).
+    void ReleaseFocusWithin(const CControlUI* control);
+    // The first control of that subtree, in tree order, that takes input; nullptr when none.
+    static CControlUI* FindFirstInputControl(CControlUI* subtree);
+    // The next (or previous) control that takes input, as Tab (or Shift+Tab) moves; false when
+    // no control of the window takes input.
+    bool MoveFocus(bool forward);
+    // Tab reached the window or a native child of it: MoveFocus in the direction Shift says.
+    // False (left to others) with Ctrl or Alt held.
+    bool OnTabKey();
     // Marks a control as under the mouse, as a mouse move onto it would.
     void SetHot(CControlUI* control);
     POINT GetMousePosition() const;

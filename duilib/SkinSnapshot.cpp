@@ -97,6 +97,9 @@ SkinSnapshotResult ApplyRequest(const SkinSnapshotRequest& request, CSkinManager
         if (!tab->SelectItem(page, false))
             return BadRequest(error, L"tab layout \"" + name + L"\" has no page " + std::to_wstring(page));
     }
+    // A page change takes the keyboard focus to the page's first control; a picture shows the
+    // page unfocused (a focused edit would leave its text to a native box the picture lacks).
+    manager.SetFocus(nullptr);
     for (const SkinAttributeSetting& setting : request.settings) {
         CControlUI* control = manager.FindControl(setting.control);
         if (!control)

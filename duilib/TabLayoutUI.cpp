@@ -43,9 +43,18 @@ bool CTabLayoutUI::SelectItem(int index, bool notify) {
         return true;
     const int previous = currentSelection_;
     currentSelection_ = index;
+    // The focus follows the page when it was on the old one (hiding that page releases it)
+    // or nowhere; a focus elsewhere in the window stays. Decided before the pages change, and
+    // only in a window's tree: a description being built ("selectedid") moves no focus.
+    const bool inWindow = manager_ && manager_->GetRoot() && manager_->GetRoot()->IsAncestorOf(this);
+    CControlUI* focus = inWindow ? manager_->GetFocus() : nullptr;
+    const bool focusFollows = inWindow && (!focus || IsAncestorOf(focus));
     for (int i = 0; i < GetCount(); ++i)
         children_[static_cast<std::size_t>(i)]->SetVisible(i == index);
     NeedUpdate();
+    if (focusFollows)
+        manager_->SetFocus(
+            CSkinManagerUI::FindFirstInputControl(children_[static_cast<std::size_t>(index)].get()));
     if (notify && manager_)
         manager_->SendNotify(this, L"tabselect", static_cast<WPARAM>(index), static_cast<LPARAM>(previous));
     return true;

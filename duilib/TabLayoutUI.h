@@ -17,7 +17,9 @@ public:
 
     int GetCurSel() const { return currentSelection_; }
     // False for an index outside the pages; true without change (and without "tabselect")
-    // for the current page.
+    // for the current page. A change moves the keyboard focus to the new page's first
+    // control that takes input when the focus was on the old page or nowhere (the keyboard
+    // rules are in SkinManagerUI.h); then it sends "tabselect" when asked to.
     bool SelectItem(int index, bool notify = true);
 
 private:

@@ -57,13 +57,13 @@ UINT CWindowWnd::ShowModal() {
     if (!window_)
         return 0;
     HWND window = window_;
-    HWND owner = ::GetWindow(window, GW_OWNER);
     closeResult_ = 0;
+    modal_ = ModalOwner{};
+    modal_.owner = ::GetWindow(window, GW_OWNER);
     ::ShowWindow(window, SW_SHOWNORMAL);
-    if (owner)
-        ::EnableWindow(owner, FALSE);
+    modal_.running = true;
+    HoldOwner();
     MSG message{};
-    bool ownerEnabled = owner == nullptr;
     while (::IsWindow(window)) {
         const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) {
@@ -72,22 +72,44 @@ UINT CWindowWnd::ShowModal() {
                 ::PostQuitMessage(static_cast<int>(message.wParam));
             break;
         }
-        if (message.message == WM_CLOSE && message.hwnd == window && !ownerEnabled) {
-            // Enabled before the dialog goes, so that activation returns to the owner.
-            ::EnableWindow(owner, TRUE);
-            ::SetFocus(owner);
-            ownerEnabled = true;
-        }
         if (CSkinManagerUI::TranslateMessage(&message))
             continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
-    if (!ownerEnabled) {
-        ::EnableWindow(owner, TRUE);
+    // Hiding or destroying the window released the owner already; a quit message may have
+    // ended the loop with the window still up.
+    ReleaseOwner();
+    modal_.running = false;
+    HWND owner = modal_.owner;
+    if (modal_.giveFocusBack && ::IsWindow(owner)) {
+        if (modal_.wasForeground && ::IsWindowVisible(owner))
+            ::SetForegroundWindow(owner);
         ::SetFocus(owner);
     }
     return closeResult_;
+}
+
+void CWindowWnd::HoldOwner() {
+    if (!modal_.running || modal_.holding || !modal_.owner || !::IsWindow(modal_.owner))
+        return;
+    modal_.holding = true;
+    // EnableWindow answers whether the window was disabled before.
+    modal_.disabledByUs = ::EnableWindow(modal_.owner, FALSE) == FALSE;
+    modal_.giveFocusBack = false;
+}
+
+void CWindowWnd::ReleaseOwner() {
+    if (!modal_.holding)
+        return;
+    modal_.holding = false;
+    if (!modal_.disabledByUs)
+        return;
+    modal_.disabledByUs = false;
+    modal_.giveFocusBack = true;
+    modal_.wasForeground = window_ && ::GetForegroundWindow() == window_;
+    if (::IsWindow(modal_.owner))
+        ::EnableWindow(modal_.owner, TRUE);
 }
 
 void CWindowWnd::Close(UINT result) {
@@ -167,6 +189,20 @@ LRESULT CALLBACK CWindowWnd::WindowProcedure(HWND window, UINT message, WPARAM w
         return ::DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_CLOSE)
         self->closeResult_ = static_cast<UINT>(wParam);
+    if (self->modal_.running) {
+        // Every way out of a modal window hides it first (DestroyWindow does, before the
+        // system picks the window to activate next) or destroys it hidden: the owner must be
+        // enabled by then, or the activation goes to another program's window.
+        if (message == WM_WINDOWPOSCHANGING) {
+            const UINT flags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
+            if (flags & SWP_HIDEWINDOW)
+                self->ReleaseOwner();
+            else if (flags & SWP_SHOWWINDOW)
+                self->HoldOwner();
+        } else if (message == WM_DESTROY) {
+            self->ReleaseOwner();
+        }
+    }
     const LRESULT result = self->OnWindowMessage(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);

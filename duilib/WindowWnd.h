@@ -31,8 +31,16 @@ public:
 
     void ShowWindow(bool show = true, bool takeFocus = true);
     // Shows the window and pumps this thread's messages until the window is gone or a quit
-    // message arrives (posted again for the outer loop). The owner is disabled meanwhile.
-    // Returns the result given to Close (0 when the window ended otherwise).
+    // message arrives (posted again for the outer loop). Returns the result given to Close,
+    // or the wParam of the WM_CLOSE that ended it (0 from the system: Alt+F4, SC_CLOSE), or 0
+    // when it was destroyed without one.
+    //
+    // The owner is disabled while the window is shown, and enabled again the moment the window
+    // is hidden or destroyed, whatever the route (Close, a sent WM_CLOSE, Alt+F4 or SC_CLOSE,
+    // DestroyWindow): the system then hands the activation back to the owner rather than to
+    // another program's window. Afterwards the owner is made the foreground window (when this
+    // window was it) and gets the focus. An owner that was disabled already (by an outer
+    // modal window) is left disabled and alone.
     UINT ShowModal();
     // Asks the window to close; ShowModal then returns result.
     void Close(UINT result = IDOK);
@@ -61,8 +69,21 @@ private:
     bool RegisterWindowClass();
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The modal loop's hold on the owner (ShowModal; UI thread only).
+    struct ModalOwner {
+        bool running = false;  // ShowModal's loop runs for this window
+        HWND owner = nullptr;
+        bool holding = false;        // the owner is held disabled for this window now
+        bool disabledByUs = false;   // holding, and the owner was enabled before
+        bool giveFocusBack = false;  // released an owner this loop had disabled
+        bool wasForeground = false;  // this window was the foreground window when released
+    };
+    void HoldOwner();
+    void ReleaseOwner();
+
     HWND window_ = nullptr;
     UINT closeResult_ = 0;
+    ModalOwner modal_;
 };
 
 }  // namespace DuiLib

@@ -56,12 +56,9 @@ int ShowMessageBox(HWND parent, const std::wstring& skinFile, std::optional<std:
         return dialog.GetResult();
     dialog.SetTexts(text, caption);
     dialog.CenterWindow();
-    // A dialog raised while another one is up finds the owner disabled already; it must stay
+    // ShowModal gives the owner back however the dialog ends (a button, Alt+F4, the system);
+    // a dialog raised while another one is up finds the owner disabled already and leaves it
     // so, or the user could reach the main window behind the first dialog.
-    HWND owner = ::GetWindow(dialog.GetHWND(), GW_OWNER);
-    const bool ownerWasEnabled = owner && ::IsWindowEnabled(owner);
     dialog.ShowModal();
-    if (owner && !ownerWasEnabled && ::IsWindow(owner))
-        ::EnableWindow(owner, FALSE);
     return dialog.GetResult();
 }

@@ -52,8 +52,10 @@ private:
 
 // Shows the dialog built from skinFile modally over parent (centred on it, or on the work area
 // when parent is null or hidden) and returns how it ended. parent is disabled meanwhile, its
-// messages are still dispatched; afterwards it is as enabled as it was before. A dialog that
-// cannot be created returns kMessageBoxCancel, the answer of a dialog closed without a choice.
+// messages are still dispatched; afterwards it is as enabled as it was before, and it has the
+// activation and the focus back, however the dialog ended (its buttons, Alt+F4, the system's
+// close, DestroyWindow: those others give kMessageBoxCancel). A dialog that cannot be created
+// returns kMessageBoxCancel, the answer of a dialog closed without a choice.
 int ShowMessageBox(HWND parent, const std::wstring& skinFile,
                    std::optional<std::wstring_view> text = std::nullopt,
                    std::optional<std::wstring_view> caption = std::nullopt);

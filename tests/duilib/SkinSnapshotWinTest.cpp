@@ -63,6 +63,29 @@ TEST(SkinSnapshot, ImageValuesKeepTheirEqualsSigns) {
     EXPECT_EQ(request.settings[1].value, L"");
 }
 
+// A selected page is pictured without the keyboard focus its selection gives: the install
+// folder's edit, the first control of the main window's custom page, paints its own text.
+TEST(SkinSnapshot, TheFirstEditOfASelectedPageShowsItsText) {
+    std::vector<uint32_t> pictures[2];
+    const wchar_t* texts[2] = {L"installDirEdit.text=", L"installDirEdit.text=C:\\Program Files\\Lumivane"};
+    for (int i = 0; i < 2; ++i) {
+        SkinSnapshotRequest request;
+        std::wstring error;
+        ASSERT_TRUE(DuiLib::ParseSkinSnapshotArguments(
+            {L"--skin", L"MainWnd.xml", L"--select", L"mainTabLt=1", L"--set", texts[i]}, request, error))
+            << error;
+        SkinSnapshot snapshot;
+        ASSERT_EQ(DuiLib::RenderSkinSnapshot(request, snapshot, error), SkinSnapshotResult::kRendered)
+            << error;
+        pictures[i] = snapshot.pixels;
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < pictures[0].size(); ++i)
+        differing += pictures[0][i] != pictures[1][i] ? 1 : 0;
+    EXPECT_GT(differing, 100u);
+}
+
 struct BadOption {
     std::vector<std::wstring> arguments;
     const wchar_t* reason;  // part of the message

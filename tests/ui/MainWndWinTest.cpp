@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "duilib/ButtonUI.h"
 #include "duilib/LabelUI.h"
 #include "duilib/OptionUI.h"
 #include "duilib/ProgressUI.h"
@@ -568,6 +569,118 @@ TEST_F(MainWndTest, TwoQuickClicksStartOneInstallation) {
     EXPECT_EQ(starts, 1);
     std::error_code ignored;
     std::filesystem::remove_all(defaultDir, ignored);
+}
+
+// The senders of the "click" notifications a recorder heard.
+std::vector<std::wstring> ClickSenders(const SkinTest::NotifyRecorder& recorder) {
+    std::vector<std::wstring> senders;
+    for (const auto& record : recorder.records) {
+        if (record.type == L"click")
+            senders.push_back(record.sender);
+    }
+    return senders;
+}
+
+std::wstring FocusName(MainWindow& main) {
+    CControlUI* focus = main.Manager().GetFocus();
+    return focus ? focus->GetName() : L"(none)";
+}
+
+void PostKey(HWND window, WPARAM key) {
+    ::PostMessageW(window, WM_KEYDOWN, key, 0);
+    ::PostMessageW(window, WM_KEYUP, key, 0);
+}
+
+// Fault 1 of issue 11, the toolkit's part: a click on "立即安装" leaves the focus on it, and
+// the run then shows other pages. The button of the page that is gone keeps no focus, so Enter
+// and Space on the progress page reach nothing, and on the finish page they reach that page's
+// own button, never "立即安装" again.
+TEST_F(MainWndTest, EnterAndSpaceReachNoButtonOfAPageThatIsGone) {
+    SkinTest::NotifyRecorder recorder;
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    main.Manager().AddNotifier(&recorder);
+    auto* pages = main.Find<CTabLayoutUI>(L"mainTabLt");
+    auto* install = main.Find<CButtonUI>(L"defaultInstallBtn");
+    main.Manager().SetFocus(install);  // where the click on it leaves the focus
+    ASSERT_EQ(FocusName(main), L"defaultInstallBtn");
+
+    pages->SelectItem(CMainWnd::kProgressPage);  // what the run does next
+    EXPECT_EQ(FocusName(main), L"(none)");
+    EXPECT_FALSE(install->Activate());
+    PostKey(main.Handle(), VK_RETURN);
+    PostKey(main.Handle(), VK_SPACE);
+    main.Settle();
+    EXPECT_TRUE(ClickSenders(recorder).empty());
+    EXPECT_EQ(main.Page(), CMainWnd::kProgressPage);
+
+    pages->SelectItem(CMainWnd::kFinishPage);
+    EXPECT_EQ(FocusName(main), L"openProduceBtn");
+    EXPECT_FALSE(install->Activate());
+    PostKey(main.Handle(), VK_RETURN);
+    ASSERT_TRUE(main.WaitFor([&] { return !main.Exists(); })) << "Enter is \"立即体验\" on the finish page";
+    EXPECT_EQ(ClickSenders(recorder), std::vector<std::wstring>{L"openProduceBtn"});
+}
+
+// The same through a real run: the mouse starts it (a stalled download keeps it running), the
+// keys that follow start nothing.
+TEST_F(MainWndTest, KeysAfterTheInstallClickStartNothingMore) {
+    InstallerSettings settings;
+    settings.DownloadUrl = FaultServerUrl(L"/package.bin?stall_at=0&stall_secs=20");
+    bool userIsAdmin = false;
+    bool processIsAdmin = false;
+    const std::wstring defaultDir =
+        InstallChecks::GetDefaultInstallDir(InstallChecks::SavedInstallation{}, userIsAdmin, processIsAdmin);
+    SkinTest::NotifyRecorder recorder;
+    LogCapture log;
+    {
+        MainWindow main(settings);
+        ASSERT_TRUE(main.Create());
+        main.Manager().AddNotifier(&recorder);
+        main.Click(L"defaultInstallBtn");
+        ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kProgressPage; }));
+        EXPECT_EQ(FocusName(main), L"(none)");
+        PostKey(main.Handle(), VK_RETURN);
+        PostKey(main.Handle(), VK_SPACE);
+        main.Settle();
+        EXPECT_EQ(main.Page(), CMainWnd::kProgressPage);
+    }
+    EXPECT_EQ(ClickSenders(recorder), std::vector<std::wstring>{L"defaultInstallBtn"});
+    int starts = 0;
+    for (const std::wstring& line : log.Lines())
+        starts += line.find(L"DL_TYPE=") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(starts, 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(defaultDir, ignored);
+}
+
+// The keyboard alone: Tab walks the start page's controls in the skin's order, Enter on
+// "自定义安装" opens the custom page with the focus on its "立即安装", Tab wraps round to
+// "返回", and Escape does nothing anywhere.
+TEST_F(MainWndTest, KeyboardAloneWalksThePages) {
+    MainWindow main;
+    ASSERT_TRUE(main.Create());
+    std::vector<std::wstring> seen;
+    for (int i = 0; i < 5; ++i) {
+        ::SendMessageW(main.Handle(), WM_KEYDOWN, VK_TAB, 0);
+        seen.push_back(FocusName(main));
+    }
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"minbtn", L"closebtn", L"defaultInstallBtn", L"customeBtn",
+                                               L"minbtn"}));
+    for (int i = 0; i < 3; ++i)
+        ::SendMessageW(main.Handle(), WM_KEYDOWN, VK_TAB, 0);
+    ASSERT_EQ(FocusName(main), L"customeBtn");
+    PostKey(main.Handle(), VK_ESCAPE);
+    PostKey(main.Handle(), VK_RETURN);
+    ASSERT_TRUE(main.WaitFor([&] { return main.Page() == CMainWnd::kCustomPage; }));
+    main.Settle();
+    EXPECT_EQ(FocusName(main), L"customeInstallBtn");
+    ::SendMessageW(main.Handle(), WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(FocusName(main), L"backBtn");
+    PostKey(main.Handle(), VK_ESCAPE);
+    main.Settle();
+    EXPECT_TRUE(main.Exists());
+    EXPECT_EQ(main.Page(), CMainWnd::kCustomPage);
 }
 
 // The network check's verdict arrives from its worker thread through the asynchronous

@@ -12,9 +12,12 @@
 #include <cwchar>
 #include <deque>
 #include <functional>
+#include <future>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "duilib/GdiObjects.h"
@@ -295,6 +298,176 @@ TEST_F(MessageBoxTest, EscapeAndEnterDoNotEndTheDialog) {
                              }});
     EXPECT_TRUE(aliveAfterKeys);
     EXPECT_EQ(result, 1);
+}
+
+// Keys pressed on the keyboard, as the system delivers them to the foreground window (the
+// dialog): each one down and up, in order, behind whatever is queued already.
+void PressKeys(std::initializer_list<WORD> sequence) {
+    std::vector<INPUT> keys;
+    for (WORD key : sequence) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        INPUT up = down;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        keys.push_back(down);
+        keys.push_back(up);
+    }
+    ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+// Ends every dialog of this thread that is still up when it fires: a test whose keys went
+// nowhere fails instead of waiting for ever.
+class DialogDeadline {
+public:
+    explicit DialogDeadline(UINT milliseconds) : timer_(::SetTimer(nullptr, 0, milliseconds, &Fire)) {}
+    ~DialogDeadline() { ::KillTimer(nullptr, timer_); }
+    DialogDeadline(const DialogDeadline&) = delete;
+    DialogDeadline& operator=(const DialogDeadline&) = delete;
+
+private:
+    static BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
+        if (dynamic_cast<CMessageBoxWnd*>(
+                reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(window, GWLP_USERDATA))))
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        return TRUE;
+    }
+    static void CALLBACK Fire(HWND, UINT, UINT_PTR, DWORD) {
+        ::EnumThreadWindows(::GetCurrentThreadId(), &CloseDialog, 0);
+    }
+    UINT_PTR timer_;
+};
+
+// The keyboard alone answers a dialog: Tab goes to its close button, Tab again to "是",
+// Escape does nothing (it would end the dialog with 1), Space is "是" (0).
+TEST_F(MessageBoxTest, KeyboardAloneAnswersTheDialog) {
+    Owner owner;
+    DialogDeadline deadline(10000);
+    const int result = Show(owner.Get(), L"ExitTipWnd.xml", std::nullopt, std::nullopt, {[&] {
+                                PressKeys({VK_TAB, VK_TAB, VK_ESCAPE, VK_SPACE});
+                            }});
+    EXPECT_EQ(result, 0);
+}
+
+// Another program's window, on a thread of its own: when a dialog goes while its owner is
+// still disabled, the system activates this one instead of the owner.
+class Bystander {
+public:
+    Bystander() {
+        thread_ = std::thread([this] {
+            window_ = ::CreateWindowExW(0, L"STATIC", L"bystander", WS_POPUP | WS_VISIBLE, 60, 60, 300, 200,
+                                        nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+            threadId_ = ::GetCurrentThreadId();
+            ready_.set_value();
+            MSG message;
+            while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+                ::DispatchMessageW(&message);
+            ::DestroyWindow(window_);
+        });
+        ready_.get_future().wait();
+    }
+    ~Bystander() {
+        ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    Bystander(const Bystander&) = delete;
+    Bystander& operator=(const Bystander&) = delete;
+    HWND Get() const { return window_; }
+
+private:
+    std::promise<void> ready_;
+    HWND window_ = nullptr;
+    DWORD threadId_ = 0;
+    std::thread thread_;
+};
+
+std::wstring WindowName(HWND window) {
+    if (!window)
+        return L"(none)";
+    wchar_t text[64] = {};
+    ::GetWindowTextW(window, text, 64);
+    return text;
+}
+
+// Alt+F4 pressed on the keyboard, as the system delivers it to the foreground window.
+void PressAltF4() {
+    INPUT keys[4] = {};
+    const WORD sequence[4][2] = {
+        {VK_MENU, 0}, {VK_F4, 0}, {VK_F4, KEYEVENTF_KEYUP}, {VK_MENU, KEYEVENTF_KEYUP}};
+    for (int i = 0; i < 4; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = sequence[i][0];
+        keys[i].ki.dwFlags = sequence[i][1];
+    }
+    ::SendInput(4, keys, sizeof(INPUT));
+}
+
+// Fault 5 of issue 11: every way a dialog can end other than its own buttons (Alt+F4, the
+// system's close sent or posted, a sent WM_CLOSE, DestroyWindow) gives the owner back enabled,
+// active, in the foreground and focused, and the call returns the answer of a dialog closed
+// without a choice. Another program's window waits behind the owner to take the activation
+// if the owner were still disabled when the dialog goes.
+TEST_F(MessageBoxTest, EveryWayOutGivesTheOwnerBackTheActivation) {
+    enum class Way { AltF4, SystemCloseSent, SystemClosePosted, CloseSent, Destroy, CloseButton };
+    const struct {
+        const char* name;
+        Way way;
+        int result;
+    } ways[] = {
+        {"Alt+F4", Way::AltF4, 1},
+        {"SC_CLOSE sent", Way::SystemCloseSent, 1},
+        {"SC_CLOSE posted", Way::SystemClosePosted, 1},
+        {"WM_CLOSE sent", Way::CloseSent, 1},
+        {"DestroyWindow", Way::Destroy, 1},
+        {"close button", Way::CloseButton, 2},
+    };
+    Bystander bystander;
+    ASSERT_NE(bystander.Get(), nullptr);
+    Owner owner(true, RECT{100, 80, 700, 480});
+    ASSERT_NE(owner.Get(), nullptr);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(::SetForegroundWindow(owner.Get()));
+        ASSERT_EQ(::GetForegroundWindow(), owner.Get());
+        bool dialogWasForeground = false;
+        bool ownerWasDisabled = false;
+        const int result = Show(owner.Get(), L"ExitTipWnd.xml", std::nullopt, std::nullopt, {[&] {
+                                    CMessageBoxWnd* dialog = FindDialog(owner.Get(), L"ExitTipWnd");
+                                    if (!dialog)
+                                        return;
+                                    HWND window = dialog->GetHWND();
+                                    dialogWasForeground = ::GetForegroundWindow() == window;
+                                    ownerWasDisabled = !::IsWindowEnabled(owner.Get());
+                                    switch (way.way) {
+                                        case Way::AltF4:
+                                            PressAltF4();
+                                            break;
+                                        case Way::SystemCloseSent:
+                                            ::SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+                                            break;
+                                        case Way::SystemClosePosted:
+                                            ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+                                            break;
+                                        case Way::CloseSent:
+                                            ::SendMessageW(window, WM_CLOSE, 0, 0);
+                                            break;
+                                        case Way::Destroy:
+                                            ::DestroyWindow(window);
+                                            break;
+                                        case Way::CloseButton:
+                                            PostClick(*dialog, L"closebtn");
+                                            break;
+                                    }
+                                }});
+        EXPECT_TRUE(dialogWasForeground);
+        EXPECT_TRUE(ownerWasDisabled);
+        EXPECT_EQ(result, way.result);
+        EXPECT_EQ(FindDialog(owner.Get(), L"ExitTipWnd"), nullptr);
+        EXPECT_TRUE(::IsWindowEnabled(owner.Get()));
+        EXPECT_EQ(WindowName(::GetForegroundWindow()), L"owner");
+        EXPECT_EQ(::GetActiveWindow(), owner.Get());
+        EXPECT_EQ(::GetFocus(), owner.Get());
+    }
 }
 
 // Clicks already queued behind the first choice do not overturn it.
