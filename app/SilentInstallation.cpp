@@ -152,9 +152,12 @@ FailureCause RunSilentInstallation(const InstallerSettings& settings) {
     bool userIsAdmin = false;
     bool processIsAdmin = false;
     const std::wstring defaultDir = InstallChecks::GetDefaultInstallDir(saved, userIsAdmin, processIsAdmin);
-    // An earlier installation is updated where it is, unless the distributor named a folder.
-    std::wstring dir = settings.installDir;
-    if (dir.empty())
+    // An earlier installation is updated where it is, unless the distributor named a folder,
+    // which is taken as the custom page takes a typed one.
+    std::wstring dir;
+    if (!settings.installDir.empty())
+        dir = InstallChecks::GetCustomInstallDir(defaultDir, settings.installDir);
+    else
         dir = previousFound ? saved.installPath : defaultDir;
 
     const InstallChecks::StartDecision running =
