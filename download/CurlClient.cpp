@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -10,6 +9,7 @@
 
 #include "download/CurlRules.h"
 #include "download/CurlSupport.h"
+#include "download/HttpHeaders.h"
 #include "utils/Log.h"
 #include "utils/TextConversion.h"
 
@@ -17,7 +17,6 @@ using namespace CurlSupport;
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 60;
 constexpr size_t kErrorTextLimit = 200;
 
 std::wstring SystemErrorText(int error) {
@@ -26,40 +25,6 @@ std::wstring SystemErrorText(int error) {
         return std::wstring();
     }
     return text;
-}
-
-bool HeaderNameIs(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() || line[name.size()] != ':') {
-        return false;
-    }
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i])
-            return false;
-    }
-    return true;
-}
-
-std::string_view HeaderValue(std::string_view line) {
-    line.remove_prefix(line.find(':') + 1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-        line.remove_prefix(1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
-        line.remove_suffix(1);
-    return line;
-}
-
-// Settings every request shares: certificates are always checked (the package is run
-// elevated), redirects are bounded, and a stalled peer ends the request.
-CURLcode SetGuards(CURL* handle, void* client, curl_xferinfo_callback progress) {
-    int result = SetCertificateChecks(handle);
-    result |= curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaximumRedirects);
-    result |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
-    result |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    result |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    result |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    result |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
-    result |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, client);
-    return static_cast<CURLcode>(result);
 }
 
 }  // namespace
@@ -136,7 +101,9 @@ int CurlClient::RunTransfer() {
 
 int CurlClient::Transfer() {
     CurlHeaderList headers(curl_slist_append(nullptr, "Connection: keep-alive"));
-    curl_slist* all = headers ? curl_slist_append(headers.get(), "Accept-Encoding: gzip, deflate") : nullptr;
+    // The package is stored as it arrives: a compressed body would be another file, which is
+    // refused (ReadHeader), so none is asked for.
+    curl_slist* all = headers ? curl_slist_append(headers.get(), "Accept-Encoding: identity") : nullptr;
     if (!all) {
         return CURLE_OUT_OF_MEMORY;
     }
@@ -148,20 +115,23 @@ int CurlClient::Transfer() {
         return failed;
     }
     answer_ = Answer{};
-    lastBytes_ = 0;
-    lastBytesTick_ = ::GetTickCount64();
-    stalled_ = false;
+    stall_.Restart(::GetTickCount64());
     int result = curl_easy_perform(curl);
-    if (stalled_)
-        result = kStalled;
+    if (stall_.Stalled())
+        result = CurlRules::kStalled;
     if (std::fflush(sideFile_) != 0 && result == CURLE_OK)
         result = CURLE_WRITE_ERROR;
-    if (answer_.refused) {
+    if (answer_.encoded) {
+        result = CurlRules::kBadContentEncoding;
+    } else if (answer_.refused) {
         result = CurlRules::kRangeError;
     } else {
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         result = CurlRules::ResultAfterUnsatisfiable(result, status, resumeFrom, SideFileSize(), fileLength);
+        // A body that simply stopped (no length to hold it to) is whole only at the length
+        // the probe found.
+        result = CurlRules::ResultAfterBody(result, SideFileSize(), fileLength);
     }
     return result;
 }
@@ -180,9 +150,8 @@ int CurlClient::SetTransferOptions(curl_slist* headers) {
     result |= curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     result |= curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlClient::ReadHeader);
     result |= curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    result |= SetGuards(curl, this, &CurlClient::ProgressCallback);
+    result |= SetGuards(curl, &CurlClient::ProgressCallback, this);
     result |= curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    result |= curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     // Every receive costs a round trip to the system (under Wine, to its server): the
     // largest buffer libcurl allows keeps the calls few, as curl's own tool does.
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
@@ -225,10 +194,9 @@ CurlHandle CurlClient::NewProbe(const std::string& address, int& settingResult) 
         return handle;
     }
     settingResult = curl_easy_setopt(handle.get(), CURLOPT_URL, address.c_str());
-    settingResult |= curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     settingResult |= curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
     settingResult |= curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &CurlClient::DiscardBody);
-    settingResult |= SetGuards(handle.get(), this, &CurlClient::ProbeProgress);
+    settingResult |= SetGuards(handle.get(), &CurlClient::ProbeProgress, this);
     return handle;
 }
 
@@ -299,12 +267,7 @@ int CurlClient::ProgressCallback(void* client, curl_off_t total, curl_off_t now,
     if (self->stopRequested) {
         return 1;
     }
-    const uint64_t tick = ::GetTickCount64();
-    if (now > self->lastBytes_) {
-        self->lastBytes_ = now;
-        self->lastBytesTick_ = tick;
-    } else if (tick - self->lastBytesTick_ >= static_cast<uint64_t>(kStallSeconds) * 1000u) {
-        self->stalled_ = true;
+    if (!self->stall_.Moving(now, ::GetTickCount64())) {
         return 1;
     }
     const int64_t second = static_cast<int64_t>(std::time(nullptr));
@@ -341,10 +304,12 @@ size_t CurlClient::DiscardBody(char*, size_t size, size_t count, void*) {
 size_t CurlClient::ReadHeader(char* data, size_t size, size_t count, void* client) {
     auto* self = static_cast<CurlClient*>(client);
     const std::string_view line(data, size * count);
-    if (line.substr(0, 5) == "HTTP/") {
+    if (HttpHeaders::IsStatusLine(line)) {
         self->answer_ = Answer{};  // a new answer (after a redirect or an interim one)
-    } else if (HeaderNameIs(line, "content-range")) {
-        self->answer_.rangeStart = CurlRules::ContentRangeStart(HeaderValue(line));
+    } else if (HttpHeaders::HeaderNameIs(line, "content-range")) {
+        self->answer_.rangeStart = CurlRules::ContentRangeStart(HttpHeaders::HeaderValue(line));
+    } else if (HttpHeaders::HeaderNameIs(line, "content-encoding")) {
+        self->answer_.encoded = !HttpHeaders::IsIdentityEncoding(HttpHeaders::HeaderValue(line));
     }
     return size * count;
 }
@@ -358,7 +323,7 @@ size_t CurlClient::WriteBody(char* data, size_t size, size_t count, void* client
         self->answer_.refused =
             !CurlRules::AnswerFitsSideFile(status, self->answer_.rangeStart, self->resumeFrom);
     }
-    if (self->answer_.refused) {
+    if (self->answer_.refused || self->answer_.encoded) {
         return 0;
     }
     return std::fwrite(data, 1, size * count, self->sideFile_);

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "download/CurlRules.h"
+
 struct CurlEasyCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -38,9 +40,7 @@ public:
     static constexpr int kMoveFailed = -995;      // the finished side file could not replace the target
     static constexpr int kSideFileFailed = -996;  // errorText says why
     static constexpr int kNoHandle = -997;
-    static constexpr int kLengthRefused = -998;
-    static constexpr int kStalled =
-        28;  // CURLE_OPERATION_TIMEDOUT  // unknown, below 1 MiB or implausibly large
+    static constexpr int kLengthRefused = -998;  // unknown, below 1 MiB or implausibly large
 
     CurlClient(std::wstring url, std::wstring filePath, void* owner);
     ~CurlClient();
@@ -81,6 +81,7 @@ private:
         std::optional<int64_t> rangeStart;
         bool checked = false;
         bool refused = false;  // its body did not fit the side file and was not written
+        bool encoded = false;  // a Content-Encoding other than identity: nothing written
     };
 
     CurlHandle NewProbe(const std::string& address, int& settingResult);
@@ -96,11 +97,7 @@ private:
     static size_t ReadHeader(char* data, size_t size, size_t count, void* client);
     static int ProbeProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-    // The stall rule, measured by us: libcurl's own low-speed check averages over a window
-    // and so notices a stall only several seconds late.
-    int64_t lastBytes_ = 0;
-    uint64_t lastBytesTick_ = 0;
-    bool stalled_ = false;
+    CurlRules::StallRule stall_;
 
     FILE* sideFile_ = nullptr;  // owned by Start's UniqueFile; the write function's target
     Answer answer_;

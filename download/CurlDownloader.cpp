@@ -19,7 +19,9 @@ CCurlDownloader::CCurlDownloader(EventCallback callback, const std::wstring& url
       filePath(filePath),
       url(url),
       client(url, filePath, this),
-      stopEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+      stopEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      attempts_([this] { dlThreadFun(); },
+                [this] { Send(DL_CODE_FAIL, static_cast<double>(kNoThread), kLibCurl); }) {
     client.progressFn = &CCurlDownloader::OnProgress;
     // Every downloader object starts from nothing: a side file of an earlier run may
     // belong to another package.
@@ -32,74 +34,36 @@ CCurlDownloader::~CCurlDownloader() {
     client.RequestStop();
     if (stopEvent_)
         ::SetEvent(stopEvent_.get());
-    // A worker may still be handing over to a successor; join until no slot is filled.
-    for (;;) {
-        std::unique_ptr<Utils::Thread> older;
-        std::unique_ptr<Utils::Thread> current = TakeWorkers(older);
-        if (!current && !older)
-            break;
-        older.reset();
-        current.reset();
-    }
-}
-
-std::unique_ptr<Utils::Thread> CCurlDownloader::TakeWorkers(std::unique_ptr<Utils::Thread>& older) {
-    std::lock_guard<std::mutex> lock(workersMutex_);
-    older = std::move(retiredWorker_);
-    return std::move(worker);
+    attempts_.Stop();
 }
 
 void CCurlDownloader::Start() {
-    const DWORD self = ::GetCurrentThreadId();
-    std::unique_ptr<Utils::Thread> toJoin[2];
-    {
-        std::lock_guard<std::mutex> lock(workersMutex_);
-        if (stopping_)
-            return;
-        toJoin[0] = std::move(retiredWorker_);
-        if (worker && worker->threadId == self) {
-            retiredWorker_ = std::move(worker);
-        } else {
-            toJoin[1] = std::move(worker);
-        }
-    }
-    // Neither can be this thread: the retired one is our predecessor, and our own worker
-    // object was kept aside above.
-    toJoin[0].reset();
-    toJoin[1].reset();
-
-    std::lock_guard<std::mutex> lock(workersMutex_);
-    if (stopping_)
-        return;
-    std::unique_ptr<Utils::Thread> stale = std::move(worker);
-    Utils::StartThread(worker, this, L"ABDEF", &CCurlDownloader::dlThreadFun);
-    if (stale)
-        retiredWorker_ = std::move(stale);
+    attempts_.Start();
 }
 
-uint32_t CCurlDownloader::dlThreadFun(void* downloader) {
-    auto* self = static_cast<CCurlDownloader*>(downloader);
-    self->Send(DL_CODE_START, 1.0, L"");
-    if (self->filePath.empty()) {
-        self->Send(DL_CODE_FAIL, 1.0, L"");
-        return 0;
+void CCurlDownloader::dlThreadFun() {
+    if (stopping_)
+        return;
+    Send(DL_CODE_START, 1.0, L"");
+    if (filePath.empty()) {
+        Send(DL_CODE_FAIL, 1.0, L"");
+        return;
     }
-    int result = self->client.Start();
+    int result = client.Start();
     CurlRules::RetryBudget budget;
     while (result != 0) {
-        if (self->stopping_)
-            return 0;
+        if (stopping_)
+            return;
         if (!budget.Spend(result)) {
-            self->Send(DL_CODE_FAIL, static_cast<double>(result), kLibCurl);
-            return 0;
+            Send(DL_CODE_FAIL, static_cast<double>(result), kLibCurl);
+            return;
         }
         UTILS_LOG_LINE(L"CurlDownLoader Code=%d", result);
-        if (!self->PauseBeforeRetry())
-            return 0;
-        result = self->client.Start();
+        if (!PauseBeforeRetry())
+            return;
+        result = client.Start();
     }
-    self->CheckDigestAndReport();
-    return 0;
+    CheckDigestAndReport();
 }
 
 void CCurlDownloader::CheckDigestAndReport() {

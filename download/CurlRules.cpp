@@ -46,6 +46,33 @@ int ResultAfterUnsatisfiable(int result, long status, int64_t resumeFrom, int64_
     return static_cast<double>(sideFileSize) == fileLength ? 0 : kRangeError;
 }
 
+void StallRule::Restart(uint64_t nowMs) {
+    lastBytes_ = 0;
+    lastBytesMs_ = nowMs;
+    stalled_ = false;
+}
+
+bool StallRule::Moving(int64_t received, uint64_t nowMs) {
+    if (stalled_)
+        return false;
+    if (received > lastBytes_) {
+        lastBytes_ = received;
+        lastBytesMs_ = nowMs;
+    } else if (nowMs - lastBytesMs_ >= static_cast<uint64_t>(kStallSeconds) * 1000u) {
+        stalled_ = true;
+    }
+    return !stalled_;
+}
+
+int ResultAfterBody(int result, int64_t sideFileSize, double fileLength) {
+    if (result != 0 || fileLength <= 0.0 || sideFileSize < 0)
+        return result;
+    const double size = static_cast<double>(sideFileSize);
+    if (size < fileLength)
+        return kPartialFile;
+    return size > fileLength ? kRangeError : 0;
+}
+
 double ProgressPercent(double fileLength, int64_t resumeFrom, int64_t now, int64_t total) {
     if (fileLength > kMinimumLength) {
         const double earlier = resumeFrom > 0 ? static_cast<double>(resumeFrom) : 0.0;

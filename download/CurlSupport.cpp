@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "download/CurlRules.h"
 #include "utils/TextConversion.h"
 
 namespace CurlSupport {
@@ -21,6 +22,20 @@ CURLcode SetCertificateChecks(CURL* handle) {
     if (!testCaFile.empty())
         result |= curl_easy_setopt(handle, CURLOPT_CAINFO, testCaFile.c_str());
     return static_cast<CURLcode>(result);
+}
+
+int SetGuards(CURL* handle, curl_xferinfo_callback progress, void* data) {
+    constexpr long kConnectTimeoutSeconds = 60;
+    int result = SetCertificateChecks(handle);
+    result |= curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    result |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    result |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    result |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, CurlRules::kStallBytesPerSecond);
+    result |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, CurlRules::kStallSeconds);
+    result |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    result |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
+    result |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, data);
+    return result;
 }
 
 void SetTestCaFile(const std::string& pemPath) {

@@ -9,11 +9,6 @@
 
 namespace CurlSupport {
 
-// The stall rule: a transfer slower than one byte per second for five seconds ends with
-// 28, so a server that stops sending hands control back to the retry budget instead of
-// trapping the user on the progress page.
-constexpr long kStallBytesPerSecond = 1;
-constexpr long kStallSeconds = 5;
 // libcurl 7.88 follows redirects without limit; a loop must end.
 constexpr long kMaximumRedirects = 10;
 // Every receive is a round trip to the system (under Wine, to its server): the largest
@@ -35,6 +30,13 @@ CURLcode SetCertificateChecks(CURL* handle);
 // also what makes the TLS layer check the chain at all. UTF-8 path; empty clears it. Set it
 // while no transfer runs.
 void SetTestCaFile(const std::string& pemPath);
+
+// The settings every request of both curl downloaders shares, probes included:
+// certificates are always checked, redirects are bounded, a connection must be made within
+// a minute, libcurl's low-speed check of the stall rule (CurlRules) is on, and `progress`
+// is called with `data` about once a second (the caller's half of the stall rule and its way
+// to abort: a non-zero return ends the request). Returns the OR of the settings' results.
+int SetGuards(CURL* handle, curl_xferinfo_callback progress, void* data);
 
 // curl_easy_strerror of a result, as wide text.
 std::wstring CurlText(int result);

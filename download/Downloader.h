@@ -1,10 +1,24 @@
 #pragma once
 // The one contract of the three downloaders: built with (callback, address, target path),
-// one operation that starts an attempt on the downloader's own worker and returns at once.
-// Outcomes reach the owner only as events (utils/InstallEvents.h), on that worker.
+// one operation that starts an attempt and returns at once. Outcomes reach the owner only as
+// events (utils/InstallEvents.h).
+// Who runs what: the owner constructs, calls Start and destroys; each attempt runs on a
+// worker of the downloader's AttemptWorker (download/AttemptWorker.h), which reports every
+// event of the attempt, DL_CODE_START first and one final event (DL_CODE_SUCCESS, DL_CODE_FAIL
+// or DL_CODE_RETRY) last. The owner may call Start from inside any of those events; the new
+// attempt begins once the current one has reported its outcome.
+// Who joins whom and how it stops: destruction wakes the running attempt (aborts its
+// transfer, ends its pauses) and joins every thread the downloader started; nothing is
+// reported once destruction has begun.
+// A thread that cannot be started still ends in an event: DL_CODE_FAIL with kNoThread, on the
+// thread that called Start.
 
 class CDownloader {
 public:
+    // The value of DL_CODE_FAIL (and of DL_CODE_RETRY for a part of the multi-part downloader)
+    // when the system refused to start a thread.
+    static constexpr int kNoThread = -999;
+
     CDownloader() = default;
     virtual ~CDownloader() = default;
     CDownloader(const CDownloader&) = delete;

@@ -1,15 +1,15 @@
 #include "download/MTCurlDownloader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <string_view>
-#include <thread>
 
 #include "download/CurlSupport.h"
+#include "download/HttpHeaders.h"
 #include "download/Md5.h"
 #include "utils/Log.h"
 #include "utils/TextConversion.h"
+#include "utils/WorkerLifecycle.h"
 
 using namespace CurlSupport;
 
@@ -18,15 +18,12 @@ namespace {
 constexpr const wchar_t* kLibCurl = L"LibCurl";
 constexpr const wchar_t* kDigestMismatch = L"mtcurl文件md5校验失败";
 constexpr const wchar_t* kNoDigestInAddress = L"mtcurl获取url-md5失败";
+constexpr const wchar_t* kPartThreadName = L"ABDEF part";
 
-constexpr long kConnectTimeoutSeconds = 60;
-// The result of a part that broke the stall rule.
-constexpr int kStalled = 28;
-constexpr int kPartialFile = 18;
 constexpr int kPartBudget = 12;
 constexpr DWORD kPartRetryPauseMs = 400;
 constexpr DWORD kPartLaunchGapMs = 100;
-constexpr DWORD kWaiterPollMs = 200;
+constexpr DWORD kProgressPollMs = 200;
 constexpr size_t kJoinBlock = 1024;
 
 int64_t FileSize(const std::wstring& path) {
@@ -34,33 +31,6 @@ int64_t FileSize(const std::wstring& path) {
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
         return 0;
     return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-}
-
-bool HeaderNameIs(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() || line[name.size()] != ':')
-        return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i])
-            return false;
-    }
-    return true;
-}
-
-std::string_view HeaderValue(std::string_view line) {
-    line.remove_prefix(line.find(':') + 1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-        line.remove_prefix(1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
-        line.remove_suffix(1);
-    return line;
-}
-
-int SetGuards(CURL* handle) {
-    int result = SetCertificateChecks(handle);
-    result |= curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaximumRedirects);
-    result |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    result |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    return result;
 }
 
 }  // namespace
@@ -71,7 +41,8 @@ CMTCurlDownloader::CMTCurlDownloader(EventCallback callback, const std::wstring&
       filePath(filePath),
       url(url),
       stopEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      lifetime_(std::make_shared<Lifetime>()) {
+      attempts_([this] { RunAttempt(); },
+                [this] { Send(DL_CODE_FAIL, static_cast<double>(kNoThread), kLibCurl); }) {
     EnsureCurlReady();
     // Every downloader object starts from nothing: part files of an earlier run may belong
     // to another package.
@@ -82,29 +53,15 @@ CMTCurlDownloader::CMTCurlDownloader(EventCallback callback, const std::wstring&
 }
 
 CMTCurlDownloader::~CMTCurlDownloader() {
-    std::unique_ptr<Utils::Thread> worker;
-    {
-        std::lock_guard<std::mutex> lock(workersMutex_);
-        stopping_ = true;
-        worker = std::move(startThread);
-    }
+    stopping_ = true;
     if (stopEvent_)
         ::SetEvent(stopEvent_.get());
-    worker.reset();  // joins: after it no thread can be launched any more
-    {
-        std::unique_lock<std::mutex> lock(lifetime_->mutex);
-        lifetime_->ended.wait(lock, [this] { return lifetime_->active == 0; });
-    }
+    attempts_.Stop();
     clearParts();
 }
 
 void CMTCurlDownloader::Start() {
-    std::lock_guard<std::mutex> lock(workersMutex_);
-    if (stopping_)
-        return;
-    // The previous start worker ended long ago (it launched the waiter that may be calling
-    // us now), so joining it here never waits for ourselves.
-    Utils::StartThread(startThread, this, L"ABDEF", &CMTCurlDownloader::Start_Down);
+    attempts_.Start();
 }
 
 void CMTCurlDownloader::Send(int32_t code, double value, const wchar_t* text) {
@@ -137,34 +94,50 @@ void CMTCurlDownloader::clearParts() {
     parts.clear();
 }
 
-uint32_t CMTCurlDownloader::Start_Down(void* downloader) {
-    auto* self = static_cast<CMTCurlDownloader*>(downloader);
-    self->Send(DL_CODE_START, 1.0, L"");
+void CMTCurlDownloader::RunAttempt() {
+    if (stopping_)
+        return;
+    Send(DL_CODE_START, 1.0, L"");
     UTILS_LOG_LINE(L"start download");
-    if (self->stopping_)
-        return 0;
+    if (stopping_)
+        return;
+    if (filePath.empty()) {
+        Send(DL_CODE_FAIL, 0.0, kLibCurl);
+        return;
+    }
     // UTF-8 for every address: our libcurl is built for Unicode, so it reads file:// paths
     // as UTF-8 too.
-    const std::string address = Utils::ToNarrow(self->url, Utils::kCodePageUtf8);
-    ::DeleteFileW(self->filePath.c_str());
-    double arrived = 0.0;
-    {
-        std::lock_guard<std::mutex> lock(self->progressMutex_);
-        arrived = self->lastProgress;
+    const std::string address = Utils::ToNarrow(url, Utils::kCodePageUtf8);
+    ::DeleteFileW(filePath.c_str());
+    if (!resumeParts_)
+        deletePartFiles();
+    const bool known = !realUrl.empty() && MultiPartRules::IsAcceptedLength(fileLength);
+    if (!known && !getRealDownloadUrl(address)) {
+        Send(DL_CODE_FAIL, 0.0, kLibCurl);
+        return;
     }
-    if (arrived == 0.0)
-        self->deletePartFiles();
-    const bool known = !self->realUrl.empty() && MultiPartRules::IsAcceptedLength(self->fileLength);
-    if (self->filePath.empty() || (!known && !self->getRealDownloadUrl(address))) {
-        self->Send(DL_CODE_FAIL, 0.0, kLibCurl);
-        return 0;
+    if (!LayOutParts()) {
+        clearParts();
+        Send(DL_CODE_FAIL, 0.0, kLibCurl);
+        return;
     }
-    if (!self->LayOutParts()) {
-        self->Send(DL_CODE_FAIL, 0.0, kLibCurl);
-        return 0;
+    RunParts();
+    if (stopping_) {
+        clearParts();
+        return;
     }
-    self->LaunchParts();
-    return 0;
+    int error = 0;
+    for (const auto& part : parts) {
+        if (part->status != 0) {
+            error = part->status;
+            break;
+        }
+    }
+    if (error == 0) {
+        FinishAttempt();
+    } else {
+        FailAttempt(error);
+    }
 }
 
 bool CMTCurlDownloader::getRealDownloadUrl(const std::string& address) {
@@ -182,14 +155,9 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& address) {
     failed |= curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     failed |= curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     failed |= curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CMTCurlDownloader::discardBody);
-    failed |= SetGuards(h);
     // A server that accepts the connection and never answers would hold the probe, and the
-    // installation with it, for good: the stall rule of the transfers ends it too.
-    failed |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
-    failed |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    failed |= curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    failed |= curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::probeProgress);
-    failed |= curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    // installation with it, for good: the guards' low-speed check ends it.
+    failed |= SetGuards(h, &CMTCurlDownloader::probeProgress, this);
     if (failed != 0)
         return false;
     // The probe's failure is the only trace of why an address never downloads (a refused
@@ -221,66 +189,90 @@ bool CMTCurlDownloader::LayOutParts() {
     for (size_t i = 0; i < ranges.size(); ++i) {
         auto part = std::make_unique<DownloadPartNode>();
         part->owner = this;
+        part->range = ranges[i];
         part->partPath = filePath + L"_" + std::to_wstring(i);
         part->url = realUrl;
         part->curl = curl_easy_init();
         if (!part->curl)
             return false;
-        const int64_t existing = FileSize(part->partPath);
-        const MultiPartRules::PartPlan plan = MultiPartRules::PlanPart(ranges[i], existing);
-        part->downloaded = plan.existing;
-        part->startPos = static_cast<int32_t>(plan.startPos);
-        part->endPos = static_cast<int32_t>(plan.endPos);
-        if (plan.complete) {
+        if (ResumeFromDisk(part.get()))
             part->status = 0;
-        } else {
-            // A part file the plan did not keep (longer than its range) starts over.
-            part->file = _wfopen(part->partPath.c_str(), plan.existing == existing ? L"ab+" : L"wb+");
-            if (part->file)
-                std::setvbuf(part->file, nullptr, _IOFBF, kFileBufferBytes);
+        else
             part->status = part->file ? -1 : -2;
-        }
         parts.push_back(std::move(part));
     }
     return !parts.empty();
 }
 
-bool CMTCurlDownloader::Launch(void (*body)(CMTCurlDownloader*, DownloadPartNode*), DownloadPartNode* part) {
-    std::shared_ptr<Lifetime> lifetime = lifetime_;
-    {
-        std::lock_guard<std::mutex> lock(lifetime->mutex);
-        ++lifetime->active;
+// Where a part goes on is decided by what its file holds, never by what was handed to the C
+// library: bytes still in its buffer when a write failed never reached the disk, and a
+// request past them would leave a hole in the package. True when the file already holds the
+// whole range (then it stays closed); otherwise the file is open for appending, or null when
+// it cannot be opened.
+bool CMTCurlDownloader::ResumeFromDisk(DownloadPartNode* part) {
+    if (part->file) {
+        std::fclose(part->file);
+        part->file = nullptr;
     }
-    auto leave = [](const std::shared_ptr<Lifetime>& lifetime) {
-        std::lock_guard<std::mutex> lock(lifetime->mutex);
-        --lifetime->active;
-        lifetime->ended.notify_all();
-    };
-    try {
-        std::thread([this, body, part, lifetime, leave] {
-            body(this, part);
-            leave(lifetime);
-        }).detach();
-    } catch (const std::system_error&) {
-        leave(lifetime);
-        return false;
-    }
-    return true;
+    const int64_t existing = FileSize(part->partPath);
+    const MultiPartRules::PartPlan plan = MultiPartRules::PlanPart(part->range, existing);
+    part->downloaded = plan.existing;
+    part->startPos = static_cast<int32_t>(plan.startPos);
+    part->endPos = static_cast<int32_t>(plan.endPos);
+    if (plan.complete)
+        return true;
+    // A part file the plan did not keep (longer than its range) starts over.
+    part->file = _wfopen(part->partPath.c_str(), plan.existing == existing ? L"ab+" : L"wb+");
+    if (part->file)
+        std::setvbuf(part->file, nullptr, _IOFBF, kFileBufferBytes);
+    return false;
 }
 
-void CMTCurlDownloader::LaunchParts() {
+// The part threads belong to this attempt: each runs on a lifecycle of its own, so that a
+// thread the system refuses is seen the same way as for the attempt's worker, and all are
+// joined before their parts are looked at. Meanwhile this worker reports the progress.
+void CMTCurlDownloader::RunParts() {
+    std::atomic<int> running{0};
+    std::vector<std::unique_ptr<Utils::WorkerLifecycle>> threads;
     for (auto& part : parts) {
-        if (part->status != -1 || stopping_)
+        if (part->status != -1)
             continue;
-        ++runningCount;
-        if (!Launch(&CMTCurlDownloader::downloadThreadFun, part.get())) {
-            --runningCount;
-            continue;  // its status stays -1: the attempt fails with that error
+        if (stopping_)
+            break;
+        DownloadPartNode* node = part.get();
+        auto thread = std::make_unique<Utils::WorkerLifecycle>();
+        ++running;
+        if (!thread->Start(kPartThreadName, [this, node, &running] {
+                downloadThreadFun(node);
+                --running;
+            })) {
+            --running;
+            UTILS_LOG_LINE(L"no thread for %s", node->partPath.c_str());
+            node->status = kNoThread;
+            continue;
         }
+        threads.push_back(std::move(thread));
         if (!Pause(kPartLaunchGapMs))
             break;
     }
-    Launch(&CMTCurlDownloader::waitForFinishThreadFun, nullptr);
+    while (running > 0 && Pause(kProgressPollMs))
+        ReportProgress();
+    threads.clear();  // joins; after a stop every transfer and pause ends at once
+}
+
+void CMTCurlDownloader::ReportProgress() {
+    const int64_t second = static_cast<int64_t>(std::time(nullptr));
+    if (second <= lastProgressTime)
+        return;
+    lastProgressTime = second;
+    std::vector<int64_t> downloaded;
+    for (const auto& part : parts)
+        downloaded.push_back(part->downloaded);
+    const double percent = MultiPartRules::PercentDone(fileLength, downloaded);
+    if (percent > 100.0 || percent - lastProgress < 1.0)
+        return;
+    lastProgress = percent;
+    Send(DL_CODE_PROGRESS, percent / 100.0, L"");
 }
 
 int CMTCurlDownloader::SetPartOptions(DownloadPartNode* part, const std::string& range) {
@@ -292,13 +284,8 @@ int CMTCurlDownloader::SetPartOptions(DownloadPartNode* part, const std::string&
     failed |= curl_easy_setopt(h, CURLOPT_WRITEDATA, part);
     failed |= curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CMTCurlDownloader::headerCallback);
     failed |= curl_easy_setopt(h, CURLOPT_HEADERDATA, part);
-    failed |= curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    failed |= curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::progressCallback);
-    failed |= curl_easy_setopt(h, CURLOPT_XFERINFODATA, part);
     failed |= curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    failed |= SetGuards(h);
-    failed |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
-    failed |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    failed |= SetGuards(h, &CMTCurlDownloader::progressCallback, part);
     failed |= curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
     // Few, large receives and writes: each receive is a round trip to the system.
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
@@ -316,67 +303,53 @@ int CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
     part->contentRange.reset();
     part->answerChecked = false;
     part->answerRefused = false;
-    part->lastBytes = 0;
-    part->lastBytesTick = ::GetTickCount64();
-    part->stalled = false;
+    part->answerEncoded = false;
+    part->stall.Restart(::GetTickCount64());
     int result = curl_easy_perform(part->curl);
-    if (part->stalled)
-        result = kStalled;
-    if (part->file && std::fflush(part->file) != 0 && result == CURLE_OK)
+    if (part->stall.Stalled())
+        result = CurlRules::kStalled;
+    const bool stored = part->file && std::fflush(part->file) == 0 && !std::ferror(part->file);
+    if (!stored && result == CURLE_OK)
         result = CURLE_WRITE_ERROR;
-    // A body that ended cleanly but short (a server that lied about its length) is resumed.
+    if (part->answerEncoded)
+        result = CurlRules::kBadContentEncoding;
+    // A body that ended cleanly but short (a server that lied about its length, or one that
+    // sent none and closed early) is resumed.
     if (result == CURLE_OK && part->startPos <= part->endPos)
-        result = kPartialFile;
+        result = CurlRules::kPartialFile;
     if (result != CURLE_OK) {
         UTILS_LOG_LINE(L"error:%d:%s", result, CurlText(result).c_str());
     } else {
         UTILS_LOG_LINE(L"curl_easy_cleanup");
     }
     curl_easy_reset(part->curl);
-    if (result == CURLE_OK && part->file) {
+    if (result == CURLE_OK) {
         if (std::fclose(part->file) != 0)
             result = CURLE_WRITE_ERROR;
         part->file = nullptr;
+    }
+    if (result != CURLE_OK && ResumeFromDisk(part)) {
+        UTILS_LOG_LINE(L"part complete on disk:%s", part->partPath.c_str());
+        result = CURLE_OK;
     }
     part->status = result;
     return result;
 }
 
-void CMTCurlDownloader::downloadThreadFun(CMTCurlDownloader* self, DownloadPartNode* part) {
+void CMTCurlDownloader::downloadThreadFun(DownloadPartNode* part) {
     int budget = kPartBudget;
-    int result = self->stopping_ ? CURLE_ABORTED_BY_CALLBACK : self->downloadExe(part);
-    while (result != 0 && budget > 0 && !self->stopping_) {
-        budget -= result == kPartialFile ? 1 : 2;
+    int result = stopping_ ? CURLE_ABORTED_BY_CALLBACK : downloadExe(part);
+    // A part file that could not be opened again ends the part with its last result.
+    while (result != 0 && budget > 0 && !stopping_ && part->file) {
+        budget -= result == CurlRules::kPartialFile ? 1 : 2;
         UTILS_LOG_LINE(L"CurlDownLoader Code=%d", result);
-        if (!self->Pause(kPartRetryPauseMs))
+        if (!Pause(kPartRetryPauseMs))
             break;
-        result = self->downloadExe(part);
+        result = downloadExe(part);
     }
     if (part->file) {
         std::fclose(part->file);
         part->file = nullptr;
-    }
-    --self->runningCount;
-}
-
-void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* self, DownloadPartNode*) {
-    while (self->runningCount > 0) {
-        if (!self->Pause(kWaiterPollMs))
-            return;
-    }
-    if (self->stopping_)
-        return;
-    int error = 0;
-    for (const auto& part : self->parts) {
-        if (part->status != 0) {
-            error = part->status;
-            break;
-        }
-    }
-    if (error == 0) {
-        self->FinishAttempt();
-    } else {
-        self->FailAttempt(error);
     }
 }
 
@@ -407,10 +380,8 @@ int CMTCurlDownloader::JoinParts() {
 }
 
 void CMTCurlDownloader::FinishAttempt() {
-    {
-        std::lock_guard<std::mutex> lock(progressMutex_);
-        lastProgress = 0.0;
-    }
+    lastProgress = 0.0;
+    resumeParts_ = false;
     int error = JoinParts();
     if (error == 0 && !::MoveFileExW(parts[0]->partPath.c_str(), filePath.c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
@@ -448,14 +419,15 @@ void CMTCurlDownloader::FinishAttempt() {
 }
 
 void CMTCurlDownloader::FailAttempt(int error) {
-    clearParts();
     bool arrived = false;
-    {
-        std::lock_guard<std::mutex> lock(progressMutex_);
-        arrived = lastProgress != 0.0;
-        if (retried)
-            lastProgress = 0.0;
-    }
+    for (const auto& part : parts)
+        arrived = arrived || part->downloaded > 0;
+    clearParts();
+    // What arrived stays for the next attempt to resume; after the final failure the next
+    // Start begins from nothing.
+    resumeParts_ = arrived && !retried;
+    if (retried)
+        lastProgress = 0.0;
     if (!arrived)
         deletePartFiles();
     if (retried) {
@@ -466,33 +438,13 @@ void CMTCurlDownloader::FailAttempt(int error) {
     }
 }
 
+// Runs on the part's thread: the stop flag and the part's stall rule. The attempt's worker
+// reports the progress.
 int CMTCurlDownloader::progressCallback(void* data, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
     auto* part = static_cast<DownloadPartNode*>(data);
-    CMTCurlDownloader* self = part->owner;
-    if (self->stopping_)
+    if (part->owner->stopping_)
         return 1;
-    const uint64_t tick = ::GetTickCount64();
-    if (now > part->lastBytes) {
-        part->lastBytes = now;
-        part->lastBytesTick = tick;
-    } else if (tick - part->lastBytesTick >= static_cast<uint64_t>(kStallSeconds) * 1000u) {
-        part->stalled = true;
-        return 1;
-    }
-    std::lock_guard<std::mutex> lock(self->progressMutex_);
-    const int64_t second = static_cast<int64_t>(std::time(nullptr));
-    if (second <= self->lastProgressTime)
-        return 0;
-    self->lastProgressTime = second;
-    std::vector<int64_t> downloaded;
-    for (const auto& each : self->parts)
-        downloaded.push_back(each->downloaded);
-    const double percent = MultiPartRules::PercentDone(self->fileLength, downloaded);
-    if (percent > 100.0 || percent - self->lastProgress < 1.0)
-        return 0;
-    self->lastProgress = percent;
-    self->Send(DL_CODE_PROGRESS, percent / 100.0, L"");
-    return 0;
+    return part->stall.Moving(now, ::GetTickCount64()) ? 0 : 1;
 }
 
 int CMTCurlDownloader::probeProgress(void* downloader, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -506,13 +458,17 @@ size_t CMTCurlDownloader::discardBody(char*, size_t size, size_t count, void*) {
 size_t CMTCurlDownloader::headerCallback(char* data, size_t size, size_t count, void* data2) {
     auto* part = static_cast<DownloadPartNode*>(data2);
     const std::string_view line(data, size * count);
-    if (line.substr(0, 5) == "HTTP/") {
+    if (HttpHeaders::IsStatusLine(line)) {
         // A new answer (after a redirect or an interim one) says nothing yet.
         part->contentRange.reset();
         part->answerChecked = false;
         part->answerRefused = false;
-    } else if (HeaderNameIs(line, "content-range")) {
-        part->contentRange = MultiPartRules::ParseContentRange(HeaderValue(line));
+        part->answerEncoded = false;
+    } else if (HttpHeaders::HeaderNameIs(line, "content-range")) {
+        part->contentRange = MultiPartRules::ParseContentRange(HttpHeaders::HeaderValue(line));
+    } else if (HttpHeaders::HeaderNameIs(line, "content-encoding")) {
+        // A compressed range is a piece of another file.
+        part->answerEncoded = !HttpHeaders::IsIdentityEncoding(HttpHeaders::HeaderValue(line));
     }
     return size * count;
 }
@@ -529,7 +485,7 @@ size_t CMTCurlDownloader::writeCallback(char* data, size_t size, size_t count, v
         if (part->answerRefused)
             UTILS_LOG_LINE(L"range refused:%ld:%s", status, part->partPath.c_str());
     }
-    if (part->answerRefused || part->startPos > part->endPos)
+    if (part->answerRefused || part->answerEncoded || part->startPos > part->endPos)
         return 0;
     const size_t room = static_cast<size_t>(part->endPos - part->startPos + 1);
     const size_t wanted = std::min(size * count, room);

@@ -2,59 +2,64 @@
 // The multi-part downloader: the package in at most two byte ranges fetched at once, each
 // on its own thread into its own part file ("<target>_0", "<target>_1"), joined into the
 // target and checked against the digest in the final address.
-// Who runs what: the owner constructs, calls Start and destroys. A start worker ("ABDEF")
-// probes and lays out the parts, detached threads fetch them, and a detached finish waiter
-// joins, verifies and reports; the owner's answer to DL_CODE_RETRY (a new Start) runs on
-// that waiter. Stopping: destruction raises the stop flag, which aborts every transfer at
-// its next progress call and ends every pause, then waits for all of these threads;
-// nothing is reported after destruction has begun.
+// Who runs what: the owner constructs, calls Start and destroys. One attempt is one worker
+// of `attempts_` ("ABDEF"): it probes, lays out the parts, starts a thread for each part
+// still to fetch, reports progress while they run, joins them, joins the part files,
+// verifies, and reports the outcome as its last act. Every event comes from that worker; a
+// Start from inside an event begins the next attempt when this one has returned
+// (download/AttemptWorker.h).
+// Who joins whom: the attempt joins its part threads before it looks at their results
+// (nothing is detached); `attempts_` joins the attempts' workers.
+// Stopping: destruction raises the stop flag and sets the stop event, which aborts every
+// transfer at its next progress call and ends every pause; then it joins. Nothing is
+// reported after destruction has begun.
 
 #include <windows.h>
 #include <curl/curl.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "download/AttemptWorker.h"
+#include "download/CurlRules.h"
 #include "download/Downloader.h"
 #include "download/MultiPartRules.h"
 #include "utils/InstallEvents.h"
-#include "utils/Thread.h"
 #include "utils/UniqueHandle.h"
 
 class CMTCurlDownloader : public CDownloader {
 public:
     // One range of the file. Touched only by its own part thread while that runs, and by
-    // the finish waiter after every part thread has ended.
+    // the attempt's worker before the thread starts and after it has been joined; the
+    // worker reads `downloaded` meanwhile for the progress.
     struct DownloadPartNode {
-        FILE* file = nullptr;  // open for appending; null when closed
-        int32_t startPos = 0;  // next byte to fetch
-        int32_t endPos = -1;   // last byte of the range, inclusive
-        CURL* curl = nullptr;  // reused for every attempt of this part
+        FILE* file = nullptr;             // open for appending; null when closed
+        MultiPartRules::ByteRange range;  // the whole part
+        int32_t startPos = 0;             // next byte to fetch: always where the part file's bytes end
+        int32_t endPos = -1;              // last byte of the range, inclusive
+        CURL* curl = nullptr;             // reused for every attempt of this part
         std::string url;
         std::wstring partPath;
-        int32_t status = -1;                 // -1 to fetch, 0 complete, -2 no part file, else curl's result
-        std::atomic<int64_t> downloaded{0};  // read by every part's progress call
+        // -1 to fetch, 0 complete, -2 no part file, kNoThread no thread, else curl's result
+        int32_t status = -1;
+        std::atomic<int64_t> downloaded{0};  // bytes of this part in its file
 
         CMTCurlDownloader* owner = nullptr;
-        // What the running attempt asked for and what the answer says about itself.
+        // What the running transfer asked for and what the answer says about itself.
         MultiPartRules::ByteRange asked;
         std::optional<MultiPartRules::ByteRange> contentRange;
         bool answerChecked = false;
         bool answerRefused = false;
-        // The stall rule's measure for the running attempt.
-        int64_t lastBytes = 0;
-        uint64_t lastBytesTick = 0;
-        bool stalled = false;
+        bool answerEncoded = false;
+        CurlRules::StallRule stall;
     };
 
-    // Attempt errors besides libcurl's codes and the part states -1 and -2.
+    // Attempt errors besides libcurl's codes, the part states -1 and -2 and kNoThread.
     static constexpr int kJoinFailed = -3;    // the first part file could not take the others
     static constexpr int kRenameFailed = -4;  // the joined file could not become the target
 
@@ -64,23 +69,16 @@ public:
     void Start() override;
 
 private:
-    // Counts the detached threads; shared with them so that the count outlives this object
-    // until the last one has let go of it.
-    struct Lifetime {
-        std::mutex mutex;
-        std::condition_variable ended;
-        int active = 0;
-    };
-
-    static uint32_t Start_Down(void* downloader);
+    void RunAttempt();
     bool getRealDownloadUrl(const std::string& address);
     bool LayOutParts();
-    void LaunchParts();
-    bool Launch(void (*body)(CMTCurlDownloader*, DownloadPartNode*), DownloadPartNode* part);
+    bool OpenPartFile(DownloadPartNode* part);
+    void RunParts();
+    void ReportProgress();
     int downloadExe(DownloadPartNode* part);
+    bool ResumeFromDisk(DownloadPartNode* part);
     int SetPartOptions(DownloadPartNode* part, const std::string& range);
-    static void downloadThreadFun(CMTCurlDownloader* self, DownloadPartNode* part);
-    static void waitForFinishThreadFun(CMTCurlDownloader* self, DownloadPartNode* unused);
+    void downloadThreadFun(DownloadPartNode* part);
     void FinishAttempt();
     int JoinParts();
     void FailAttempt(int error);
@@ -95,6 +93,7 @@ private:
     static size_t headerCallback(char* data, size_t size, size_t count, void* part);
     static size_t discardBody(char* data, size_t size, size_t count, void* unused);
 
+    // Touched only by attempts, one at a time (and by the destructor after the last).
     std::vector<std::unique_ptr<DownloadPartNode>> parts;
     EventCallback callback;
     std::wstring filePath;
@@ -102,15 +101,14 @@ private:
     std::string realUrl;
     int32_t fileLength = 0;
     std::string urlMd5;
-    double lastProgress = 0.0;  // under progressMutex_
-    std::atomic<int32_t> runningCount{0};
-    int64_t lastProgressTime = 0;  // under progressMutex_
+    double lastProgress = 0.0;
+    int64_t lastProgressTime = 0;
     bool retried = false;
+    // The part files on disk hold what an earlier failed attempt of this object fetched, so
+    // the next attempt resumes them; otherwise it deletes them first.
+    bool resumeParts_ = false;
 
-    std::mutex progressMutex_;
     std::atomic<bool> stopping_{false};
     Utils::UniqueHandle stopEvent_;
-    std::shared_ptr<Lifetime> lifetime_;
-    std::mutex workersMutex_;  // startThread and the stop flag's first raise
-    std::unique_ptr<Utils::Thread> startThread;
+    AttemptWorker attempts_;  // last: its workers use everything above
 };

@@ -37,7 +37,7 @@ bool IsTransientStatus(DWORD status) {
 }
 
 // The Content-Length header as a number; false when absent or not a plain decimal that
-// fits in 64 bits (such a body is read to its end and not measured).
+// fits in 64 bits.
 bool QueryContentLength(HINTERNET request, uint64_t& length) {
     wchar_t text[32] = {};
     DWORD bytes = sizeof(text) - sizeof(wchar_t);
@@ -295,7 +295,12 @@ WinHttpClient::Outcome WinHttpClient::ReceiveBody(HINTERNET request) {
     if (HasContentEncoding(request))
         return Fail(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
     uint64_t total = 0;
-    const bool lengthKnown = QueryContentLength(request, total);
+    if (!QueryContentLength(request, total)) {
+        // Without a length the body ends where the connection does, and a connection that
+        // breaks ends it the same way: a cut package would pass for a whole one.
+        UTILS_LOG_LINE(L"no Content-Length");
+        return Fail(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+    }
 
     Utils::UniqueHandle file;
     if (!responseFilePath.empty()) {
@@ -334,10 +339,10 @@ WinHttpClient::Outcome WinHttpClient::ReceiveBody(HINTERNET request) {
             return discard(Outcome::GiveUp);
         }
         received += read;
-        if (lengthKnown && progress)
+        if (progress)
             progress(received, total);
     }
-    if (lengthKnown && received != total) {
+    if (received != total) {
         UTILS_LOG_LINE(L"short body: %lld of %lld", static_cast<long long>(received),
                        static_cast<long long>(total));
         return discard(Fail(ERROR_WINHTTP_INVALID_SERVER_RESPONSE));

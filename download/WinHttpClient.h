@@ -13,7 +13,7 @@
 
 class WinHttpClient {
 public:
-    // (bytes received so far, total length); called only when the length is known.
+    // (bytes received so far, total length), after each block of the body.
     using ProgressFn = std::function<void(uint64_t received, uint64_t total)>;
 
     explicit WinHttpClient(std::wstring url);
@@ -21,9 +21,10 @@ public:
     WinHttpClient(const WinHttpClient&) = delete;
     WinHttpClient& operator=(const WinHttpClient&) = delete;
 
-    // Up to kSendAttempts attempts. True only when a 2xx answer delivered its whole body
-    // into responseFilePath; otherwise lastError holds the system error, or statusCode the
-    // HTTP status that ended the last attempt, and nothing is left at responseFilePath.
+    // Up to kSendAttempts attempts. True only when a 2xx answer with a Content-Length and no
+    // Content-Encoding delivered exactly that many bytes into responseFilePath; otherwise lastError holds the
+    // system error, or statusCode the HTTP status that ended the last attempt, and nothing is left at
+    // responseFilePath.
     bool Request(const std::wstring& verb);
 
     // Ends a running Request as soon as WinHTTP lets go: closes the request handle, which

@@ -8,26 +8,25 @@
 #include "utils/Log.h"
 
 WinHttpDownloader::WinHttpDownloader(EventCallback callback, std::wstring url, std::wstring filePath)
-    : callback_(std::move(callback)), url_(std::move(url)), filePath_(std::move(filePath)) {}
+    : callback_(std::move(callback)),
+      url_(std::move(url)),
+      filePath_(std::move(filePath)),
+      attempts_([this] { Run(); },
+                [this] { Report(DL_CODE_FAIL, static_cast<double>(kNoThread), kEventText); }) {}
 
 WinHttpDownloader::~WinHttpDownloader() {
-    stopping_ = true;
     {
+        // Under the lock: an attempt that has not stored its client yet sees the flag there.
         std::lock_guard<std::mutex> lock(clientMutex_);
+        stopping_ = true;
         if (activeClient_)
             activeClient_->Abort();
     }
-    worker_.reset();
-    retired_.reset();
+    attempts_.Stop();
 }
 
 void WinHttpDownloader::Start() {
-    if (worker_ && worker_->threadId == ::GetCurrentThreadId()) {
-        // Called from our own callback: waiting for ourselves would never end. This worker
-        // does nothing after the callback returns, so it is joined on a later occasion.
-        retired_ = std::move(worker_);
-    }
-    Utils::StartThread(worker_, this, L"ABDEF", [this](void*) { return Run(); });
+    attempts_.Start();
 }
 
 void WinHttpDownloader::Report(int32_t code, double value, const wchar_t* text) {
@@ -46,11 +45,13 @@ void WinHttpDownloader::ReportProgress(uint64_t received, uint64_t total) {
     Report(DL_CODE_PROGRESS, static_cast<double>(received) / static_cast<double>(total), L"");
 }
 
-uint32_t WinHttpDownloader::Run() {
+void WinHttpDownloader::Run() {
+    if (stopping_)
+        return;
     Report(DL_CODE_START, 1.0, L"");
     if (filePath_.empty()) {
         Report(DL_CODE_FAIL, 1.0, L"");
-        return 0;
+        return;
     }
     // A file left by an earlier run must not pass for this run's package, whatever happens
     // to the request.
@@ -59,7 +60,7 @@ uint32_t WinHttpDownloader::Run() {
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
             UTILS_LOG_LINE(L"stale file not removed, error:%d", static_cast<int>(error));
             Report(DL_CODE_FAIL, static_cast<double>(error), kEventText);
-            return 0;
+            return;
         }
     }
 
@@ -81,12 +82,11 @@ uint32_t WinHttpDownloader::Run() {
 
     if (done) {
         Report(DL_CODE_SUCCESS, 0.0, kEventText);
-        return 0;
+        return;
     }
     uint32_t code = client.statusCode != 0 ? client.statusCode : client.lastError;
     if (code == 0)
         code = ERROR_GEN_FAILURE;
     UTILS_LOG_LINE(L"WinHttpDownLoader Code=%d", static_cast<int>(code));
     Report(DL_CODE_FAIL, static_cast<double>(code), kEventText);
-    return 0;
 }

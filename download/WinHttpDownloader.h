@@ -1,15 +1,22 @@
 #pragma once
 // The downloader of DownloadType 2: one GET through WinHTTP (three send attempts) straight
-// into the target file, reporting like the other downloaders. No resume, no digest check.
+// into the target file, reporting like the other downloaders. No resume, no digest check;
+// an answer without Content-Length, cut short or compressed is a failure (WinHttpClient).
+// Who runs what: the owner constructs, calls Start and destroys; every attempt runs on a
+// worker of `attempts_` ("ABDEF") with its WinHttpClient on that worker's stack, and sends
+// every event; a Start from inside an event begins the next attempt when this one has
+// returned (download/AttemptWorker.h). Who joins whom: `attempts_` joins every worker.
+// Stopping: destruction aborts the running client, then joins; nothing is reported after
+// destruction has begun.
 
 #include <atomic>
-#include <memory>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "download/AttemptWorker.h"
 #include "download/Downloader.h"
 #include "utils/InstallEvents.h"
-#include "utils/Thread.h"
 
 class WinHttpClient;
 
@@ -27,18 +34,16 @@ public:
     void Start() override;
 
 private:
-    uint32_t Run();
+    void Run();
     void Report(int32_t code, double value, const wchar_t* text);
     void ReportProgress(uint64_t received, uint64_t total);
 
     EventCallback callback_;
     std::wstring url_;
     std::wstring filePath_;
-    std::unique_ptr<Utils::Thread> worker_;
-    // A worker that called Start from its own callback; joined later from another thread.
-    std::unique_ptr<Utils::Thread> retired_;
     std::atomic<bool> stopping_{false};
     std::mutex clientMutex_;
-    WinHttpClient* activeClient_ = nullptr;  // guarded; lives on the worker's stack
-    int64_t lastProgressSecond_ = 0;
+    WinHttpClient* activeClient_ = nullptr;  // guarded; lives on the attempt's stack
+    int64_t lastProgressSecond_ = 0;         // only attempts touch it, one at a time
+    AttemptWorker attempts_;                 // last: its workers use everything above
 };

@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include "download/CurlDownloader.h"
-#include "download/MTCurlDownloader.h"
-#include "download/WinHttpDownloader.h"
+#include "download/DownloaderFactory.h"
 #include "utils/Folders.h"
 #include "utils/Log.h"
 #include "utils/ProcessHelpers.h"
@@ -31,11 +29,7 @@ std::wstring WithoutLastComponent(const std::wstring& path) {
 
 std::unique_ptr<CDownloader> MakeDownloader(long type, EventCallback step, const std::wstring& url,
                                             const std::wstring& path) {
-    if (type == 2)
-        return std::make_unique<WinHttpDownloader>(std::move(step), url, path);
-    if (type == 3)
-        return std::make_unique<CMTCurlDownloader>(std::move(step), url, path);
-    return std::make_unique<CCurlDownloader>(std::move(step), url, path);
+    return DownloaderFactory::Make(type, std::move(step), url, path);
 }
 
 // The package reports its final line while it is still running, and a running program's

@@ -1,8 +1,9 @@
-// The pure rules of the single-stream download: the retry budget, which lengths and which
-// resumed answers are accepted, and the progress.
+// The pure rules of the curl transfers: the retry budget, which lengths and which resumed
+// answers are accepted, when a finished body is whole, the stall rule, and the progress.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +150,65 @@ TEST(CurlRulesTest, UnsatisfiableIsARefusalUnlessTheSideFileIsComplete) {
             CurlRules::ResultAfterUnsatisfiable(c.result, c.status, c.resumeFrom, c.sideFileSize, 5000000.0),
             c.expected)
             << c.name;
+    }
+}
+
+// A body that ended cleanly is measured against the length the probe found: without a
+// Content-Length a cut connection ends it as cleanly as the server's last byte does.
+TEST(CurlRulesTest, ABodyThatEndedIsWholeOnlyAtTheProbedLength) {
+    struct Case {
+        const char* name;
+        int result;
+        int64_t sideFileSize;
+        double fileLength;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"whole", 0, 5000000, 5000000.0, 0},
+        {"cut short without a length", 0, 400000, 5000000.0, 18},
+        {"one byte short", 0, 4999999, 5000000.0, 18},
+        {"longer than the length: not the package", 0, 5000001, 5000000.0, 33},
+        {"a failure stays as it is", 28, 400000, 5000000.0, 28},
+        {"an early end stays as it is", 18, 400000, 5000000.0, 18},
+        {"no length to measure against", 0, 400000, -1.0, 0},
+        {"side file size unknown", 0, -1, 5000000.0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CurlRules::ResultAfterBody(c.result, c.sideFileSize, c.fileLength), c.expected) << c.name;
+    }
+}
+
+// The stall rule as the progress calls feed it: (milliseconds since the transfer began,
+// bytes received so far) and whether the transfer may go on after that call.
+TEST(CurlRulesTest, NoNewByteForFiveSecondsIsAStall) {
+    struct Call {
+        uint64_t ms;
+        int64_t received;
+        bool moving;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+    };
+    const std::vector<Case> cases = {
+        {"steady bytes", {{1000, 10, true}, {6000, 20, true}, {11000, 30, true}}},
+        {"nothing at all for five seconds", {{1000, 0, true}, {4999, 0, true}, {5000, 0, false}}},
+        {"bytes, then silence", {{1000, 10, true}, {5999, 10, true}, {6000, 10, false}}},
+        {"late bytes do not undo a stall", {{5000, 0, false}, {5100, 500, false}}},
+        {"a counter that went backwards is no progress",
+         {{1000, 10, true}, {2000, 5, true}, {6000, 5, false}}},
+    };
+    for (const Case& c : cases) {
+        CurlRules::StallRule rule;
+        const uint64_t begin = 1000000;
+        rule.Restart(begin);
+        for (const Call& call : c.calls) {
+            EXPECT_EQ(rule.Moving(call.received, begin + call.ms), call.moving)
+                << c.name << " at " << call.ms;
+        }
+        EXPECT_EQ(rule.Stalled(), !c.calls.back().moving) << c.name;
+        rule.Restart(begin + 100000);
+        EXPECT_FALSE(rule.Stalled()) << c.name << ": a new transfer starts afresh";
     }
 }
 

@@ -5,9 +5,7 @@
 #include <cwchar>
 #include <mutex>
 
-#include "download/CurlDownloader.h"
-#include "download/MTCurlDownloader.h"
-#include "download/WinHttpDownloader.h"
+#include "download/DownloaderFactory.h"
 #include "utils/TextConversion.h"
 
 namespace Cli {
@@ -81,16 +79,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CDownloader> MakeDownloader(long type, EventCallback callback, const std::wstring& url,
-                                            const std::wstring& path, std::string& unavailable) {
-    unavailable.clear();
-    if (type == 2)
-        return std::make_unique<WinHttpDownloader>(std::move(callback), url, path);
-    if (type == 3)
-        return std::make_unique<CMTCurlDownloader>(std::move(callback), url, path);
-    return std::make_unique<CCurlDownloader>(std::move(callback), url, path);
-}
-
 int RunDownload(int argc, wchar_t** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
@@ -98,13 +86,8 @@ int RunDownload(int argc, wchar_t** argv) {
         return kExitUsage;
     }
     EventPrinter printer;
-    std::string unavailable;
     std::unique_ptr<CDownloader> downloader =
-        MakeDownloader(options.type, printer.Callback(), options.url, options.out, unavailable);
-    if (!downloader) {
-        std::fprintf(stderr, "%s\n", unavailable.c_str());
-        return kExitUsage;
-    }
+        DownloaderFactory::Make(options.type, printer.Callback(), options.url, options.out);
     printer.SetDownloader(downloader.get());
     downloader->Start();
     const int exitCode = printer.WaitForOutcome();
