@@ -19,9 +19,13 @@ Faults, chosen per request through query parameters:
                             and requests without a range, are served plainly
   ignore_range=1            answer 200 with the whole file whatever the Range
   no_length=1               no Content-Length; the end of the body is the connection's end
+                            (with close_after=N: a body cut short that nothing shows to be short)
+  no_length=get             the same for GET only; HEAD still tells the length (a server that
+                            streams its answers but knows the file)
   fake_length=N             claim Content-Length N, send the real body, then close
   status=CODE               answer CODE with a short body
-  gzip=1                    gzip the body and say so in Content-Encoding
+  gzip=1                    gzip the body and say so in Content-Encoding (whatever the request's
+                            Accept-Encoding; ranges and lengths are those of the gzip form)
   throttle=BYTES_PER_SEC    pace the body
   redirect_loop=1           redirect every request to itself
   fail_first=K              the first K requests with this same query string answer 503
@@ -339,7 +343,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             status, count = 206, last - first + 1
             headers.append(("Content-Range", "bytes %d-%d/%d" % (first, last, total)))
         close_at_end = False
-        if faults.get("no_length") == "1":
+        no_length = faults.get("no_length")
+        if no_length == "1" or (no_length == "get" and not self.head):
             close_at_end = True
         elif faults.get("fake_length") is not None:
             headers.append(("Content-Length", str(parse_int(faults.get("fake_length"), 0))))
