@@ -168,12 +168,6 @@ TEST_F(CurlDownloaderTest, TheDigestComesFromTheFinalAddressAndIsRetriedOnce) {
          {kNoDigest},
          1},
         {"no folder", L"/len1048576.bin", {DL_CODE_START, DL_CODE_ERROR, DL_CODE_SUCCESS}, {kNoDigest}, 1},
-        // The body arrives compressed and is stored as received: it can never match.
-        {"gzip body",
-         L"/software/155?package=len1048576.bin&gzip=1",
-         retriedThenFailed,
-         {kMismatch, kMismatch},
-         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +187,56 @@ TEST_F(CurlDownloaderTest, TheDigestComesFromTheFinalAddressAndIsRetriedOnce) {
         ASSERT_EQ(gets.size(), static_cast<size_t>(c.transfers));
         for (const FaultLogEntry& get : gets)
             EXPECT_FALSE(get.hasRange);
+        ::DeleteFileW(Target().c_str());
+    }
+}
+
+// A body that ends when the connection does (no Content-Length) may have been cut short, and
+// a compressed body is another file: neither is ever taken for the package, whether the
+// address carries a digest or not. A cut body is resumed to the probed length; a compressed
+// one fails every transfer (61) and so the download.
+TEST_F(CurlDownloaderTest, TruncatedOrCompressedBodiesAreNeverThePackage) {
+    const std::wstring digest = Utils::ToWide(FileMd5Hex(L"len1048576.bin"));
+    struct Case {
+        const char* name;
+        std::wstring path;
+        std::vector<int32_t> outline;
+    };
+    const std::vector<Case> cases = {
+        {"cut short without a length, no digest",
+         L"/len1048576.bin?no_length=get&close_after=400000",
+         {DL_CODE_START, DL_CODE_ERROR, DL_CODE_SUCCESS}},
+        {"cut short without a length, with its digest",
+         L"/" + digest + L"/len1048576.bin?no_length=get&close_after=400000",
+         {DL_CODE_START, DL_CODE_SUCCESS}},
+        {"compressed, no digest", L"/len1048576.bin?gzip=1", {DL_CODE_START, DL_CODE_FAIL}},
+        {"compressed, with its digest",
+         L"/" + digest + L"/len1048576.bin?gzip=1",
+         {DL_CODE_START, DL_CODE_FAIL}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFaultServerLog();
+        Owner owner;
+        owner.Make(FaultServerUrl(c.path), Target());
+        ASSERT_TRUE(owner.Run());
+        EXPECT_EQ(Outline(owner.recorder), c.outline);
+        const std::vector<FaultLogEntry> gets = GetsOf(c.path);
+        if (c.outline.back() == DL_CODE_SUCCESS) {
+            EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"len1048576.bin"));
+            int64_t received = 0;
+            for (const FaultLogEntry& get : gets) {
+                EXPECT_EQ(get.hasRange ? get.range : "",
+                          received ? "bytes=" + std::to_string(received) + "-" : "");
+                received += get.sent;
+            }
+            EXPECT_EQ(received, 1048576);
+        } else {
+            EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 61.0);
+            EXPECT_FALSE(FileExists(Target()));
+            EXPECT_FALSE(FileExists(Target() + L".part"));
+            EXPECT_EQ(gets.size(), 6u);
+        }
         ::DeleteFileW(Target().c_str());
     }
 }

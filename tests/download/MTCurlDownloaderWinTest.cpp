@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "tests/support/TempFolder.h"
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
+#include "utils/WorkerLifecycle.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ public:
         downloader = std::make_unique<CMTCurlDownloader>(
             [this, record](int32_t code, double value, const wchar_t* text) {
                 record(code, value, text);
+                if (onEvent)
+                    onEvent(code);
                 if (code == DL_CODE_RETRY) {
                     if (beforeRetry)
                         beforeRetry();
@@ -81,6 +85,7 @@ public:
     EventRecorder recorder;
     std::unique_ptr<CMTCurlDownloader> downloader;
     std::function<void()> beforeRetry;
+    std::function<void(int32_t code)> onEvent;  // first, on the downloader's thread
 
 private:
     Utils::UniqueHandle done_;
@@ -100,8 +105,17 @@ protected:
         return codes;
     }
 
+    void TearDown() override { Utils::WorkerLifecycle::FailNextStartsForTesting(0); }
+
     TempFolder folder_;
 };
+
+int64_t FileSizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
 
 TEST_F(MTCurlDownloaderTest, ThePackageFromNginxArrivesWithItsDigestChecked) {
     Owner owner;
@@ -370,6 +384,108 @@ TEST_F(MTCurlDownloaderTest, AFirstPartFileThatCannotBeOpenedForJoiningFails) {
               static_cast<double>(CMTCurlDownloader::kJoinFailed));
     EXPECT_FALSE(FileExists(Target()));
     EXPECT_FALSE(FileExists(Target() + L"_1"));
+}
+
+// The system refuses the thread of the first part (the test arms the refusal inside the first
+// DL_CODE_START, before the parts start). That part fails, the attempt still joins the other
+// part's thread and asks for its retry, and the retry fetches only the part that is missing.
+TEST_F(MTCurlDownloaderTest, APartWhoseThreadIsRefusedFailsTheAttemptWithAnEvent) {
+    const std::string big = PackageServerFileBytes(L"big.bin");
+    Owner owner;
+    std::atomic<int> starts{0};
+    owner.onEvent = [&](int32_t code) {
+        if (code == DL_CODE_START && ++starts == 1)
+            Utils::WorkerLifecycle::FailNextStartsForTesting(1);
+    };
+    owner.Make(FaultServerUrl(L"/" + Utils::ToWide(FileMd5Hex(L"big.bin")) + L"/big.bin"), Target());
+    ASSERT_TRUE(owner.Run());
+    EXPECT_EQ(Outline(owner.recorder),
+              (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(owner.recorder.With(DL_CODE_RETRY).at(0).value, static_cast<double>(CDownloader::kNoThread));
+    std::vector<std::string> ranges;
+    for (const FaultLogEntry& get : Gets())
+        ranges.push_back(get.range);
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=12500000-25000000", "bytes=0-12499999"}));
+    EXPECT_TRUE(ReadBytes(Target()) == big);
+}
+
+// A compressed range is a piece of another file, and a range that ends with the connection
+// (no length) may be cut short: neither is ever taken for the package. The cut ranges are
+// resumed to the whole file; the compressed ones fail every attempt, with or without a
+// digest to check them against.
+TEST_F(MTCurlDownloaderTest, TruncatedOrCompressedRangesAreNeverThePackage) {
+    const std::wstring digest = Utils::ToWide(FileMd5Hex(L"package.bin"));
+    struct Case {
+        const char* name;
+        std::wstring path;
+        std::vector<int32_t> outline;
+        double failValue;
+    };
+    const std::vector<int32_t> failedTwice = {DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL};
+    const std::vector<Case> cases = {
+        {"cut short without a length",
+         L"/x/package.bin?no_length=get&close_after=2000000",
+         {DL_CODE_START, DL_CODE_ERROR, DL_CODE_SUCCESS},
+         0},
+        {"compressed", L"/x/package.bin?gzip=1", failedTwice, 61},
+        {"compressed, with its digest", L"/" + digest + L"/package.bin?gzip=1", failedTwice, 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFaultServerLog();
+        Owner owner;
+        owner.Make(FaultServerUrl(c.path), Target());
+        ASSERT_TRUE(owner.Run());
+        EXPECT_EQ(Outline(owner.recorder), c.outline);
+        if (c.outline.back() == DL_CODE_SUCCESS) {
+            EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
+            int64_t next = 0;
+            for (const FaultLogEntry& get : Gets()) {
+                EXPECT_EQ(RangeStart(get), next);
+                next += get.sent;
+            }
+            EXPECT_EQ(next, 5000000);
+        } else {
+            EXPECT_EQ(owner.recorder.With(DL_CODE_RETRY).at(0).value, c.failValue);
+            EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, c.failValue);
+            EXPECT_FALSE(FileExists(Target()));
+            EXPECT_TRUE(owner.recorder.With(DL_CODE_PROGRESS).empty()) << "nothing of it was stored";
+        }
+        ::DeleteFileW(Target().c_str());
+    }
+}
+
+// Runs where the test process may not make a file larger than LUMIVANE_FILE_SIZE_LIMIT
+// bytes (ctest's windows_tests_file_size_limit; the system then refuses the write, as on a
+// full disk): each part file of big.bin stops growing there. The C library has taken bytes
+// into its buffer that never reach the file, so each later request of the part must start
+// exactly where the file ends, never past it, or the package would have a hole.
+TEST_F(MTCurlDownloaderTest, APartFileThatCannotGrowIsResumedFromWhatReachedIt) {
+    const char* limitText = std::getenv("LUMIVANE_FILE_SIZE_LIMIT");
+    if (!limitText || !*limitText)
+        GTEST_SKIP() << "needs a file size limit: ctest runs it as windows_tests_file_size_limit";
+    const int64_t limit = std::stoll(limitText);
+    ASSERT_GT(limit, 1048576);
+    ASSERT_LT(limit, 12500000);
+    Owner owner;
+    owner.Make(FaultServerUrl(L"/" + Utils::ToWide(FileMd5Hex(L"big.bin")) + L"/big.bin"), Target());
+    ASSERT_TRUE(owner.Run());
+    EXPECT_EQ(Outline(owner.recorder),
+              (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 23.0);
+    int resumed[2] = {0, 0};
+    for (const FaultLogEntry& get : Gets()) {
+        const int64_t start = RangeStart(get);
+        const int part = start < 12500000 ? 0 : 1;
+        const int64_t offset = start - (part == 0 ? 0 : 12500000);
+        EXPECT_TRUE(offset == 0 || offset == limit) << get.range;
+        resumed[part] += offset == limit ? 1 : 0;
+    }
+    EXPECT_GE(resumed[0], 2);
+    EXPECT_GE(resumed[1], 2);
+    EXPECT_EQ(FileSizeOf(Target() + L"_0"), limit);
+    EXPECT_EQ(FileSizeOf(Target() + L"_1"), limit);
+    EXPECT_FALSE(FileExists(Target()));
 }
 
 TEST_F(MTCurlDownloaderTest, DestroyingARunningDownloaderStopsEveryThread) {

@@ -104,7 +104,7 @@ size_t ProgressCount(const std::vector<RecordedEvent>& events) {
     return count;
 }
 
-enum class Progress { Some, None, Any };
+enum class Progress { Some, Any };
 
 struct SuccessCase {
     const char* name;
@@ -127,11 +127,8 @@ TEST_F(WinHttpDownloaderTest, DeliversTheServedBytesWithStartProgressSuccess) {
         {"one byte below 1 MiB", false, L"/len1048575.bin", L"len1048575.bin", Progress::Any},
         {"exactly 1 MiB", false, L"/len1048576.bin", L"len1048576.bin", Progress::Any},
         {"small file", true, L"/small.bin", L"small.bin", Progress::Any},
-        // Paced to last about three seconds, so that progress must have been reported...
+        // Paced to last about three seconds, so that progress must have been reported.
         {"known length, paced", false, L"/package.bin?throttle=1700000", L"package.bin", Progress::Some},
-        // ...and with no length to relate it to, never.
-        {"no Content-Length, paced", false, L"/package.bin?no_length=1&throttle=1700000", L"package.bin",
-         Progress::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,9 +140,6 @@ TEST_F(WinHttpDownloaderTest, DeliversTheServedBytesWithStartProgressSuccess) {
         EXPECT_TRUE(ReadAll(target) == expected) << "byte-identical";
         if (c.progress == Progress::Some) {
             EXPECT_GE(ProgressCount(events), 1u);
-        }
-        if (c.progress == Progress::None) {
-            EXPECT_EQ(ProgressCount(events), 0u);
         }
     }
 }
@@ -202,6 +196,9 @@ TEST_F(WinHttpDownloaderTest, FailuresReportTheCauseAndLeaveNoFile) {
         {"a length larger than the body", L"/small.bin?fake_length=6000000", badResponse, 3},
         {"a 10 GiB length", L"/small.bin?fake_length=10737418240", badResponse, 3},
         {"gzip body we never asked for", L"/package.bin?gzip=1", badResponse, 3},
+        // Without a length the end of the connection is the end of the body, whole or cut.
+        {"no Content-Length", L"/package.bin?no_length=1", badResponse, 3},
+        {"no Content-Length, cut short", L"/package.bin?no_length=1&close_after=1000000", badResponse, 3},
         {"closed before the headers", L"/package.bin?close_before_headers=1", 0, 3},
     };
     for (const auto& c : cases) {

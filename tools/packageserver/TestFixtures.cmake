@@ -18,6 +18,12 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET windows_tests)
   set_tests_properties(package_servers_start PROPERTIES FIXTURES_SETUP package_servers)
   set_tests_properties(package_servers_stop PROPERTIES FIXTURES_CLEANUP package_servers)
   set_tests_properties(windows_tests PROPERTIES FIXTURES_REQUIRED package_servers)
+  # The download tests that need files which cannot grow past a size (a full disk, in effect):
+  # windows_tests skips them, this run has the limit.
+  add_test(NAME windows_tests_file_size_limit
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/with-file-size-limit.sh 8000000 ${CMAKE_SOURCE_DIR}/scripts/wine-run
+                   ${CMAKE_BINARY_DIR}/wineprefix $<TARGET_FILE:windows_tests> --gtest_filter=*CannotGrow*)
+  set_tests_properties(windows_tests_file_size_limit PROPERTIES FIXTURES_REQUIRED package_servers)
   # The tests see the host's folder through Wine's drive Z:; tests/support/PackageServer.cpp
   # turns the slashes around.
   target_compile_definitions(windows_tests PRIVATE LUMIVANE_PACKAGE_SERVERS_DIR="${servers_dir}")
