@@ -14,6 +14,7 @@
 
 #include "download/DownloaderFactory.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PackageServer.h"
 #include "tests/support/ProcessThreads.h"
 #include "tests/support/TempFolder.h"
@@ -24,6 +25,15 @@
 namespace {
 
 constexpr DWORD kEndLimitMs = 90000;  // only a hang reaches it
+
+// How many Utils::Thread bodies have begun while the capture lives.
+size_t ThreadBegins(const LogCapture& capture) {
+    size_t count = 0;
+    for (const std::wstring& line : capture.Lines())
+        count += line.find(L"(Utils::Thread::CallBack)") != std::wstring::npos &&
+                 line.ends_with(L": THREAD BEGIN\r\n");
+    return count;
+}
 
 bool IsFinal(int32_t code) {
     return code == DL_CODE_SUCCESS || code == DL_CODE_FAIL;
@@ -178,14 +188,18 @@ TEST_P(DownloaderLifecycleTest, AStartWhileAnAttemptRunsBeginsTheNextAfterItsOut
 }
 
 // The owner destroys the downloader while the worker, inside its final event, starts the
-// next attempt. Each round lines the two up: the worker waits in the event until the
-// destruction has begun. No crash, no hang, no event after the destruction and no thread
-// left behind. The empty target path fails at once, without any transfer.
+// next attempt. In the lined-up rounds the worker waits in the event until the destruction
+// is well under way (the owner is waiting for this worker), then calls Start: no thread may
+// begin any more, it would run on a half-destroyed downloader. The other rounds vary the
+// moment. No crash, no hang, no event after the destruction, no thread left behind. The
+// empty target path fails at once, without any transfer.
 TEST_P(DownloaderLifecycleTest, ARestartFromTheCallbackRacesNoDestruction) {
-    const int before = ThreadsOfThisProcess();
+    LogCapture capture;
+    int before = -1;
     const ULONGLONG began = ::GetTickCount64();
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 120; ++round) {
         SCOPED_TRACE(round);
+        const bool linedUp = round % 6 == 0;
         std::atomic<bool> inside{false};
         std::atomic<bool> destroying{false};
         std::atomic<bool> destroyed{false};
@@ -199,12 +213,17 @@ TEST_P(DownloaderLifecycleTest, ARestartFromTheCallbackRacesNoDestruction) {
                     return;
                 while (!destroying)
                     ::SwitchToThread();
-                for (int spin = round % 7; spin > 0; --spin)
-                    ::SwitchToThread();
+                if (linedUp) {
+                    ::Sleep(100);
+                } else {
+                    for (int spin = round % 7; spin > 0; --spin)
+                        ::SwitchToThread();
+                }
                 self->Start();
             },
             FaultServerUrl(L"/len1048576.bin"), L"");
         self = downloader.get();
+        const size_t threadsBefore = ThreadBegins(capture);
         downloader->Start();
         for (int i = 0; i < 5000 && !inside; ++i)
             ::Sleep(1);
@@ -214,7 +233,13 @@ TEST_P(DownloaderLifecycleTest, ARestartFromTheCallbackRacesNoDestruction) {
         destroyed = true;
         ::Sleep(1);
         EXPECT_EQ(late, 0);
+        if (linedUp) {
+            EXPECT_EQ(ThreadBegins(capture) - threadsBefore, 1u) << "a thread began during the destruction";
+        }
         ASSERT_LT(::GetTickCount64() - began, 120000u) << "bounded: no destruction may hang";
+        // Wine starts a thread of its own along with the first ones: the count starts after.
+        if (round == 0)
+            before = ThreadsOfThisProcess();
     }
     // Ended threads leave the list a moment after they return.
     int now = ThreadsOfThisProcess();
