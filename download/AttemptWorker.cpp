@@ -22,6 +22,10 @@ void AttemptWorker::Stop() {
     lifecycle_.Stop();
 }
 
+void AttemptWorker::Wait() {
+    lifecycle_.Join();
+}
+
 void AttemptWorker::Launch() {
     if (!lifecycle_.Start(kThreadName, [this] { Run(); }) && !lifecycle_.Stopping())
         refused_();

@@ -11,7 +11,8 @@
 // successor. Several such calls during one attempt make one successor. A Start from another
 // thread while an attempt runs waits for that attempt to end.
 // How it stops: the owner first wakes the running attempt (aborts its transfer, ends its
-// pauses), then calls Stop, which refuses later starts and joins every worker.
+// pauses), then calls Stop, which refuses later starts and joins every worker. Wait joins
+// every worker too, successors included, but stops nothing and allows later starts.
 //
 // A thread the system refuses to create never leaves the owner without an outcome:
 // `refused` runs instead of the attempt, on the thread that asked for it (the owner's, or
@@ -32,6 +33,8 @@ public:
 
     void Start();
     void Stop();
+    // From the owner's thread: returns when no attempt runs or follows any more.
+    void Wait();
 
     // The name of every attempt's thread.
     static constexpr const wchar_t* kThreadName = L"ABDEF";

@@ -41,6 +41,10 @@ void CCurlDownloader::Start() {
     attempts_.Start();
 }
 
+void CCurlDownloader::Wait() {
+    attempts_.Wait();
+}
+
 void CCurlDownloader::dlThreadFun() {
     if (stopping_)
         return;

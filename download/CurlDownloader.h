@@ -26,6 +26,7 @@ public:
     ~CCurlDownloader() override;
 
     void Start() override;
+    void Wait() override;
 
     // Pause between failed attempts, so a server that refuses quickly is not hammered.
     static constexpr DWORD kRetryPauseMs = 500;

@@ -7,7 +7,8 @@
 // event of the attempt, DL_CODE_START first and one final event (DL_CODE_SUCCESS, DL_CODE_FAIL
 // or DL_CODE_RETRY) last. The owner may call Start from inside any of those events; the new
 // attempt begins once the current one has reported its outcome.
-// Who joins whom and how it stops: destruction wakes the running attempt (aborts its
+// Who joins whom and how it stops: Wait joins every attempt, a successor asked for from an
+// event included, and stops nothing. Destruction wakes the running attempt (aborts its
 // transfer, ends its pauses) and joins every thread the downloader started; nothing is
 // reported once destruction has begun.
 // A thread that cannot be started still ends in an event: DL_CODE_FAIL with kNoThread, on the
@@ -28,5 +29,5 @@ public:
 
     // Waits until no worker of an earlier Start is left, without stopping anything; the
     // downloader can be started again afterwards. From the owner's thread only.
-    virtual void Wait() {}
+    virtual void Wait() = 0;
 };

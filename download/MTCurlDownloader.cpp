@@ -64,6 +64,10 @@ void CMTCurlDownloader::Start() {
     attempts_.Start();
 }
 
+void CMTCurlDownloader::Wait() {
+    attempts_.Wait();
+}
+
 void CMTCurlDownloader::Send(int32_t code, double value, const wchar_t* text) {
     // The owner is tearing us down: its callback may already refer to freed state.
     if (stopping_ || !callback)

@@ -67,6 +67,7 @@ public:
     ~CMTCurlDownloader() override;
 
     void Start() override;
+    void Wait() override;
 
 private:
     void RunAttempt();

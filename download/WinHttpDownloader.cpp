@@ -29,6 +29,10 @@ void WinHttpDownloader::Start() {
     attempts_.Start();
 }
 
+void WinHttpDownloader::Wait() {
+    attempts_.Wait();
+}
+
 void WinHttpDownloader::Report(int32_t code, double value, const wchar_t* text) {
     // An owner that is destroying us no longer wants to hear about the transfer.
     if (!stopping_ && callback_)

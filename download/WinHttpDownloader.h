@@ -32,6 +32,7 @@ public:
     WinHttpDownloader& operator=(const WinHttpDownloader&) = delete;
 
     void Start() override;
+    void Wait() override;
 
 private:
     void Run();

@@ -187,6 +187,32 @@ TEST_P(DownloaderLifecycleTest, AStartWhileAnAttemptRunsBeginsTheNextAfterItsOut
     EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
 }
 
+// Wait returns once the attempt, and the one the owner asked for from inside its outcome,
+// have ended; nothing is stopped, and the downloader starts again afterwards.
+TEST_P(DownloaderLifecycleTest, WaitReturnsAfterEveryAttemptAndLeavesTheDownloaderUsable) {
+    Owner owner;
+    owner.Make(
+        GetParam(),
+        FaultServerUrl(Utils::ToWide("/" + FileMd5Hex(L"package.bin")) + L"/package.bin?throttle=5000000"),
+        Target());
+    std::atomic<int> successes{0};
+    owner.onEvent = [&](int32_t code) {
+        if (code == DL_CODE_SUCCESS && ++successes == 1)
+            owner.downloader->Start();
+    };
+    owner.downloader->Start();
+    owner.downloader->Wait();
+    EXPECT_EQ(owner.finals, 2) << "Wait returned before the attempts had ended";
+    owner.downloader->Start();
+    owner.downloader->Wait();
+    EXPECT_EQ(owner.finals, 3);
+    owner.downloader.reset();
+    EXPECT_EQ(Outline(owner.recorder),
+              (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS, DL_CODE_START, DL_CODE_SUCCESS,
+                                    DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
+}
+
 // The owner destroys the downloader while the worker, inside its final event, starts the
 // next attempt. In the lined-up rounds the worker waits in the event until the destruction
 // is well under way (the owner is waiting for this worker), then calls Start: no thread may
