@@ -34,8 +34,8 @@ void AttemptWorker::Launch() {
 void AttemptWorker::Run() {
     bool successor = false;
     {
-        // A Start from another thread may have started a worker while the one it waited for
-        // was handing over to its successor: the two take turns.
+        // One attempt at a time, whatever the order in which workers get going: an attempt's
+        // state (parts, side file, retry flag) belongs to it alone.
         std::lock_guard<std::mutex> turn(turn_);
         attemptThread_ = ::GetCurrentThreadId();
         successorAsked_ = false;

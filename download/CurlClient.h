@@ -2,7 +2,9 @@
 // One file over HTTP (or from a "file:///" address) into a local path, resuming from the
 // side file "<path>.part" that an earlier attempt left. Probes the final address and the
 // length first, streams the body to the side file block by block, and moves the side file
-// into place only after a complete transfer. Never retries by itself: the owner decides.
+// into place only after a complete transfer: one that reached the probed length, never a
+// body that merely stopped, and never a compressed one (61; none is asked for). Never
+// retries by itself: the owner decides.
 // Who runs what: Start, the probes and the callbacks run on the owner's worker;
 // RequestStop may come from any thread and ends a running transfer or probe.
 

@@ -1,6 +1,7 @@
 #pragma once
 // What both curl downloaders share: libcurl's one-time set-up, result texts, and the
-// transfer limits that keep a bad server from trapping a download.
+// settings of every request that keep a bad server from trapping a download (the stall
+// rule itself is in CurlRules).
 
 #include <curl/curl.h>
 
