@@ -179,15 +179,19 @@ FailureCause RunSilentInstallation(const InstallerSettings& settings) {
     options.downloadType = settings.DownloadType;
     options.installNew = settings.installNew;
     options.extraArguments = settings.InstCmd;
+    DownloadFailure failure;
     {
         CDownloadInstaller pipeline(watcher.Callback(), options);
         pipeline.SetParams(settings.DownloadUrl, oldUninstaller, dir, settings.desktopShortcut,
                            settings.quickLaunchShortcut, userIsAdmin, processIsAdmin, std::wstring());
         pipeline.Start();
         watcher.WaitForEnd();
+        failure = pipeline.LastDownloadFailure();
     }  // the pipeline's work, the package's removal included, is over here
 
-    const RunEnd end = watcher.End();
+    RunEnd end = watcher.End();
+    end.probeResult = failure.probeResult;
+    end.httpStatus = failure.httpStatus;
     const FailureCause cause = ClassifyRunEnd(end);
     std::wstring installDir = watcher.InstallPath().empty() ? dir : watcher.InstallPath();
     if (watcher.InstallingStarted())

@@ -63,6 +63,8 @@ int CurlClient::Start() {
 
 void CurlClient::Probe(const std::string& address) {
     if (realUrl.empty() || fileLength < CurlRules::kMinimumLength) {
+        probeResult = 0;
+        probeStatus = 0;
         realUrl.clear();
         CurlHandle handle = Head(address);
         if (handle) {
@@ -207,6 +209,7 @@ CurlHandle CurlClient::Head(const std::string& address) {
         result |= curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
         if (result == CURLE_OK) {
             result = curl_easy_perform(handle.get());
+            probeResult = result;
             if (result != CURLE_OK)
                 UTILS_LOG(L"error:%d:%s", result, CurlText(result).c_str());
         }
@@ -220,8 +223,9 @@ double CurlClient::GetDownloadFileLength(CURL* handle) {
     const CURLcode result = curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     UTILS_LOG_LINE(L"error:%d:%s", static_cast<int>(result), CurlText(result).c_str());
     long status = 0;
-    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 ||
-        status > 399) {
+    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        probeStatus = status;
+    if (status < 200 || status > 399) {
         return -1.0;
     }
     return result == CURLE_OK ? static_cast<double>(length) : -1.0;
@@ -253,11 +257,13 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& address) {
         return -1.0;
     }
     curl_easy_setopt(handle.get(), CURLOPT_HEADER, 1L);
-    curl_easy_perform(handle.get());
+    probeResult = curl_easy_perform(handle.get());
     curl_off_t length = -1;
     result = curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     long status = 0;
     result = curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (result == CURLE_OK)
+        probeStatus = status;
     UTILS_LOG_LINE(L"error:%d:%s", result, CurlText(result).c_str());
     return static_cast<double>(length);
 }

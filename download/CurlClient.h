@@ -75,6 +75,9 @@ public:
     std::atomic<bool> stopRequested{false};
     std::wstring errorText;
     std::string realUrl;
+    // The latest probe's libcurl result and HTTP status, for the reason of a refused length.
+    std::atomic<int> probeResult{0};
+    std::atomic<long> probeStatus{0};
 
 private:
     // What the transfer has learnt of the latest answer (redirects reset it).

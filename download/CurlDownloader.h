@@ -27,6 +27,9 @@ public:
 
     void Start() override;
     void Wait() override;
+    DownloadFailure LastFailure() const override {
+        return {client.probeResult.load(), client.probeStatus.load()};
+    }
 
     // Pause between failed attempts, so a server that refuses quickly is not hammered.
     static constexpr DWORD kRetryPauseMs = 500;

@@ -14,6 +14,14 @@
 // A thread that cannot be started still ends in an event: DL_CODE_FAIL with kNoThread, on the
 // thread that called Start.
 
+// What the address's probe learnt when a download failed without a transfer result of its
+// own (a length that could not be found is reported as such): the probe's libcurl result
+// and the server's HTTP status. Read by the owner once DL_CODE_FAIL has arrived.
+struct DownloadFailure {
+    int probeResult = 0;  // libcurl's code of the probe, 0 when it completed
+    long httpStatus = 0;  // the probe's answer, 0 when none came
+};
+
 class CDownloader {
 public:
     // The value of DL_CODE_FAIL (and of DL_CODE_RETRY for a part of the multi-part downloader)
@@ -30,4 +38,7 @@ public:
     // Waits until no worker of an earlier Start is left, without stopping anything; the
     // downloader can be started again afterwards. From the owner's thread only.
     virtual void Wait() = 0;
+
+    // See DownloadFailure; empty for a downloader whose failure values say it all.
+    virtual DownloadFailure LastFailure() const { return {}; }
 };

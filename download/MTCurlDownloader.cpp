@@ -144,7 +144,13 @@ void CMTCurlDownloader::RunAttempt() {
     }
 }
 
+DownloadFailure CMTCurlDownloader::LastFailure() const {
+    return {probeResult_.load(), probeStatus_.load()};
+}
+
 bool CMTCurlDownloader::getRealDownloadUrl(const std::string& address) {
+    probeResult_ = 0;
+    probeStatus_ = 0;
     realUrl.clear();
     urlMd5.clear();
     fileLength = 0;
@@ -166,8 +172,10 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& address) {
         return false;
     // The probe's failure is the only trace of why an address never downloads (a refused
     // certificate, a dead host): the attempt itself reports no code.
-    if (const CURLcode result = curl_easy_perform(h); result != CURLE_OK) {
-        UTILS_LOG_LINE(L"error:%d:%s", static_cast<int>(result), CurlText(result).c_str());
+    const CURLcode performed = curl_easy_perform(h);
+    probeResult_ = performed;
+    if (performed != CURLE_OK) {
+        UTILS_LOG_LINE(L"error:%d:%s", static_cast<int>(performed), CurlText(performed).c_str());
         return false;
     }
     char* effective = nullptr;
@@ -178,8 +186,10 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& address) {
     }
     curl_off_t length = -1;
     long status = 0;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 && status <= 399) {
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        probeStatus_ = status;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && status >= 200 &&
+        status <= 399) {
         // A length beyond 32 bits cannot be addressed by our offsets: refused, not truncated.
         fileLength = MultiPartRules::IsAcceptedLength(length) ? static_cast<int32_t>(length) : 0;
         UTILS_LOG_LINE(L"Download File Length %lld", static_cast<long long>(length));

@@ -68,6 +68,7 @@ public:
 
     void Start() override;
     void Wait() override;
+    DownloadFailure LastFailure() const override;
 
 private:
     void RunAttempt();
@@ -100,6 +101,8 @@ private:
     std::wstring filePath;
     std::wstring url;
     std::string realUrl;
+    std::atomic<int> probeResult_{0};   // the address probe's libcurl result and answer, for
+    std::atomic<long> probeStatus_{0};  // the reason of a failure without a code of its own
     int32_t fileLength = 0;
     std::string urlMd5;
     double lastProgress = 0.0;

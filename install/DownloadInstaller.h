@@ -55,6 +55,10 @@ public:
     static std::wstring lastRemovedPackage;
 
     const std::wstring& PackagePath() const { return packagePath; }
+    // What the download's probe saw, once DL_CODE_FAIL has arrived (owner's thread).
+    DownloadFailure LastDownloadFailure() const {
+        return downloader ? downloader->LastFailure() : DownloadFailure{};
+    }
 
 private:
     // Ends the previous run's work, if any; afterwards no worker of it is left.

@@ -55,7 +55,8 @@ bool IsWinHttpUnreachable(int code) {
 }
 
 constexpr int kCurlHttpError = 22;
-constexpr int kCurlTimedOut = 28;  // also the stall rule of every libcurl transfer
+constexpr int kLengthRefused = -998;  // the single-stream client found no usable length
+constexpr int kCurlTimedOut = 28;     // also the stall rule of every libcurl transfer
 constexpr int kWinHttpTimeout = 12002;
 
 FailureCause ClassifyDownload(const RunEnd& end) {
@@ -70,6 +71,15 @@ FailureCause ClassifyDownload(const RunEnd& end) {
         if (code == kWinHttpTimeout)
             return FailureCause::Stalled;
         return IsWinHttpUnreachable(code) ? FailureCause::ServerUnreachable : FailureCause::DownloadFailed;
+    }
+    // No code of its own: the probe of the address tells why.
+    if (code == kLengthRefused || code == 0) {
+        if (end.httpStatus >= 400 && end.httpStatus <= 599)
+            return FailureCause::HttpError;
+        if (end.probeResult == kCurlTimedOut)
+            return FailureCause::Stalled;
+        return IsCurlUnreachable(end.probeResult) ? FailureCause::ServerUnreachable
+                                                  : FailureCause::DownloadFailed;
     }
     if (code == kCurlHttpError || (code >= 400 && code <= 599))
         return FailureCause::HttpError;

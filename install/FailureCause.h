@@ -36,6 +36,10 @@ struct RunEnd {
     double value = 0.0;           // its value: the downloader's result for a failed download
     long downloadType = 1;        // 2 WinHTTP, 3 multi-part libcurl, else single-stream libcurl
     bool digestMismatch = false;  // a digest check failed during the run
+    // For a download that failed without a code of its own (a length that could not be
+    // found, a multi-part probe that failed): what the address's probe saw.
+    int probeResult = 0;  // libcurl's code
+    long httpStatus = 0;  // the answer's status
 };
 
 FailureCause ClassifyRunEnd(const RunEnd& end);

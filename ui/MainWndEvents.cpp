@@ -106,10 +106,15 @@ void CMainWnd::OnInstallEvent(const InstallEvent& received) {
         runEnd_.finalCode = event->code;
         runEnd_.value = event->value;
         runEnd_.downloadType = settings_.DownloadType;
+        if (event->code == DL_CODE_FAIL && pipeline) {
+            const DownloadFailure failure = pipeline->LastDownloadFailure();
+            runEnd_.probeResult = failure.probeResult;
+            runEnd_.httpStatus = failure.httpStatus;
+        }
         const FailureCause cause = ClassifyRunEnd(runEnd_);
-        UTILS_LOG_LINE(L"run %u ended: %hs; address=[%s] event=%d result=%g text=[%s]", event->run,
-                       FailureCauseName(cause), settings_.DownloadUrl.c_str(), event->code, event->value,
-                       event->text.c_str());
+        UTILS_LOG_LINE(L"run %u ended: %hs; address=[%s] event=%d result=%g status=%ld probe=%d text=[%s]",
+                       event->run, FailureCauseName(cause), settings_.DownloadUrl.c_str(), event->code,
+                       event->value, runEnd_.httpStatus, runEnd_.probeResult, event->text.c_str());
     }
     switch (event->code) {
         case DL_CODE_START:

@@ -30,6 +30,14 @@ TEST(FailureCauseTest, EachRunEndHasOneCause) {
         {{DL_CODE_FAIL, 0.0, 1, true}, FailureCause::DigestMismatch},
         {{DL_CODE_FAIL, 23.0, 1, false}, FailureCause::DownloadFailed},
         {{DL_CODE_FAIL, -998.0, 1, false}, FailureCause::DownloadFailed},
+        // no code of its own: the address's probe says why
+        {{DL_CODE_FAIL, -998.0, 1, false, 0, 404}, FailureCause::HttpError},
+        {{DL_CODE_FAIL, -998.0, 1, false, 7, 0}, FailureCause::ServerUnreachable},
+        {{DL_CODE_FAIL, 0.0, 3, false, 0, 500}, FailureCause::HttpError},
+        {{DL_CODE_FAIL, 0.0, 3, false, 6, 0}, FailureCause::ServerUnreachable},
+        {{DL_CODE_FAIL, 0.0, 3, false, 28, 0}, FailureCause::Stalled},
+        {{DL_CODE_FAIL, -998.0, 1, false, 0, 200}, FailureCause::DownloadFailed},
+        {{DL_CODE_FAIL, 0.0, 3, true, 0, 200}, FailureCause::DigestMismatch},
         // WinHTTP: its errors and the server's status
         {{DL_CODE_FAIL, 404.0, 2, false}, FailureCause::HttpError},
         {{DL_CODE_FAIL, 12029.0, 2, false}, FailureCause::ServerUnreachable},
