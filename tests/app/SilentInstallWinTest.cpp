@@ -15,6 +15,7 @@
 #include "install/Installer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/SampleInstall.h"
 #include "tests/support/PackageServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/InstallTestSupport.h"
@@ -49,15 +50,6 @@ SilentRun RunSilent(const TempFolder& folder, const std::wstring& arguments, boo
     run.timedOut = child.timedOut;
     run.log = ReadBytes(log);
     return run;
-}
-
-bool InstallSamplePackage(const std::wstring& dir) {
-    EventRecorder recorder;
-    CInstaller installer(recorder.Callback(),
-                         PackageInto(Quoted(ExecutableFolder() + L"\\lumivane-package.exe"), dir));
-    installer.Start();
-    installer.Wait();
-    return !recorder.Codes().empty() && recorder.Codes().back() == INSTALL_SUCCESS;
 }
 
 // Records an earlier installation in dir as the finish page would.

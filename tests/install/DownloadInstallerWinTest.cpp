@@ -21,6 +21,7 @@
 #include "install/Installer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/SampleInstall.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PackageServer.h"
 #include "tests/support/ProcessThreads.h"
@@ -66,15 +67,6 @@ private:
     std::condition_variable changed_;
     int finals_ = 0;
 };
-
-bool InstallSamplePackage(const std::wstring& installDir) {
-    EventRecorder recorder;
-    CInstaller installer(recorder.Callback(),
-                         PackageInto(Quoted(ExecutableFolder() + L"\\lumivane-package.exe"), installDir));
-    installer.Start();
-    installer.Wait();
-    return !recorder.Codes().empty() && recorder.Codes().back() == INSTALL_SUCCESS;
-}
 
 std::vector<RecordedEvent> RunPipeline(const std::wstring& url, const std::wstring& oldUninstaller,
                                        const std::wstring& installDir, long type = 1,

@@ -10,6 +10,7 @@
 #include "install/Installer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/SampleInstall.h"
 #include "tests/support/TempFolder.h"
 #include "utils/ProcessHelpers.h"
 #include "utils/UniqueHandle.h"
@@ -24,16 +25,6 @@ std::vector<RecordedEvent> RunUninstaller(const std::wstring& uninstallerPath,
     uninstaller.Start();
     uninstaller.Wait();
     return recorder.Events();
-}
-
-// Installs the sample package into installDir; true when it reported success.
-bool InstallSamplePackage(const std::wstring& installDir) {
-    EventRecorder recorder;
-    CInstaller installer(recorder.Callback(),
-                         PackageInto(Quoted(ExecutableFolder() + L"\\lumivane-package.exe"), installDir));
-    installer.Start();
-    installer.Wait();
-    return !recorder.Codes().empty() && recorder.Codes().back() == INSTALL_SUCCESS;
 }
 
 // A copy of the fake child that ignores its command line and plays "<name>.script"
