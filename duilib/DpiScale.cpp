@@ -1,0 +1,42 @@
+#include "duilib/DpiScale.h"
+
+namespace DuiLib {
+namespace {
+
+// Displays report 72 to a few hundred; anything beyond 8x is a broken value, not a display.
+constexpr int kMaxDpi = 8 * DpiScale::kBaseDpi;
+
+// floor(numerator / denominator) for a positive denominator, also for negative numerators.
+long long FloorDiv(long long numerator, long long denominator) {
+    const long long quotient = numerator / denominator;
+    return (numerator % denominator != 0 && numerator < 0) ? quotient - 1 : quotient;
+}
+
+// round(value * to / from), halves up, in 64 bits so that no skin value overflows.
+int Rescale(int value, int to, int from) {
+    const long long scaled = FloorDiv(2LL * value * to + from, 2LL * from);
+    constexpr long long kIntMax = 0x7FFFFFFF;
+    return static_cast<int>(scaled > kIntMax ? kIntMax : (scaled < -kIntMax ? -kIntMax : scaled));
+}
+
+}  // namespace
+
+DpiScale::DpiScale(int dpi) : dpi_(dpi > 0 && dpi <= kMaxDpi ? dpi : kBaseDpi) {}
+
+int DpiScale::Edge(int units) const {
+    return IsIdentity() ? units : Rescale(units, dpi_, kBaseDpi);
+}
+
+int DpiScale::Unscale(int pixels) const {
+    return IsIdentity() ? pixels : Rescale(pixels, kBaseDpi, dpi_);
+}
+
+UiRect DpiScale::Rect(const UiRect& units) const {
+    return UiRect{Edge(units.left), Edge(units.top), Edge(units.right), Edge(units.bottom)};
+}
+
+UiSize DpiScale::Size(const UiSize& units) const {
+    return UiSize{Length(units.cx), Length(units.cy)};
+}
+
+}  // namespace DuiLib

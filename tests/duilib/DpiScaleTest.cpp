@@ -1,0 +1,167 @@
+#include "duilib/DpiScale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "duilib/LayoutMath.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// The scale factors a user can pick: 100 % to 200 % in steps of 25 %.
+const std::vector<int> kDpis = {96, 120, 144, 168, 192};
+
+TEST(DpiScaleTest, TheMainWindowAndTheDialogsAtEachScale) {
+    const struct {
+        int dpi;
+        UiSize main;
+        UiSize dialog;
+    } cases[] = {
+        {96, {600, 400}, {360, 180}},   {120, {750, 500}, {450, 225}},  {144, {900, 600}, {540, 270}},
+        {168, {1050, 700}, {630, 315}}, {192, {1200, 800}, {720, 360}},
+    };
+    for (const auto& c : cases) {
+        const DpiScale scale(c.dpi);
+        EXPECT_EQ(scale.Size({600, 400}), c.main) << c.dpi;
+        EXPECT_EQ(scale.Size({360, 180}), c.dialog) << c.dpi;
+    }
+}
+
+TEST(DpiScaleTest, EdgesRoundHalfUpAlsoBelowZero) {
+    const DpiScale s125(120);  // x 1.25
+    const struct {
+        int units;
+        int pixels;
+    } cases[] = {{1, 1}, {2, 3}, {3, 4}, {6, 8}, {10, 13}, {-1, -1}, {-2, -2}, {-3, -4}, {-6, -7}, {0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(s125.Edge(c.units), c.pixels) << c.units;
+    // Lengths are edge differences: 2 units from 0 and from 2 are 3 and 2 pixels wide.
+    EXPECT_EQ(s125.LengthFrom(0, 2), 3);
+    EXPECT_EQ(s125.LengthFrom(2, 2), 2);
+    EXPECT_EQ(s125.LengthFrom(-3, 3), 4);
+}
+
+TEST(DpiScaleTest, BrokenDpiValuesMeanNoScaleAndHugeValuesDoNotOverflow) {
+    for (int dpi : {0, -96, 769, 0x7FFFFFFF}) {
+        EXPECT_EQ(DpiScale(dpi).Dpi(), 96) << dpi;
+        EXPECT_EQ(DpiScale(dpi).Edge(12345), 12345) << dpi;
+    }
+    EXPECT_EQ(DpiScale(768).Edge(0x7FFFFFFF), 0x7FFFFFFF);
+    EXPECT_EQ(DpiScale(768).Edge(-0x7FFFFFFF), -0x7FFFFFFF);
+    EXPECT_EQ(DpiScale(192).Edge(9999), 19998);
+}
+
+TEST(DpiScaleTest, UnscaleFindsTheUnitOfEveryPixelItScaledTo) {
+    for (int dpi : kDpis) {
+        const DpiScale scale(dpi);
+        for (int units = -50; units <= 600; ++units)
+            EXPECT_EQ(scale.Unscale(scale.Edge(units)), units) << dpi << " " << units;
+    }
+}
+
+TEST(DpiScaleTest, RectsScaleTheirEdges) {
+    // Two boxes that share the edge at 33 still share it after scaling.
+    const DpiScale s175(168);
+    const UiRect left = s175.Rect({1, 5, 33, 27});
+    const UiRect right = s175.Rect({33, 5, 67, 27});
+    EXPECT_EQ(left, (UiRect{2, 9, 58, 47}));
+    EXPECT_EQ(left.right, right.left);
+}
+
+LayoutChild Fixed(int main) {
+    LayoutChild child;
+    child.fixedMain = main;
+    return child;
+}
+
+// Placed children must follow one another without a gap and without overlap: each one
+// starts where the previous one's right padding and the gap end.
+void ExpectContiguous(const std::vector<LayoutChild>& children, const std::vector<LayoutSlot>& slots, int gap,
+                      int dpi) {
+    int previousEnd = 0;
+    std::size_t previous = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i].placed)
+            continue;
+        if (!first) {
+            // What lies between two neighbours is exactly the scaled padding and gap.
+            const int between = slots[i].mainStart - previousEnd;
+            const int betweenUnits = children[previous].padAfter + gap + children[i].padBefore;
+            EXPECT_NEAR(between, betweenUnits * dpi / 96.0, 1.0) << dpi << " child " << i;
+            if (betweenUnits == 0) {
+                EXPECT_EQ(between, 0) << dpi << " child " << i;
+            }
+        }
+        previousEnd = slots[i].mainStart + slots[i].mainLength;
+        previous = i;
+        first = false;
+    }
+}
+
+TEST(DpiScaleTest, ARowOfFixedControlsCoversItsParentAtEveryScale) {
+    // Seven odd widths summing to 600: at 125 % and 175 % each width alone rounds differently.
+    const std::vector<int> widths = {1, 3, 77, 133, 5, 181, 200};
+    std::vector<LayoutChild> row;
+    for (int w : widths)
+        row.push_back(Fixed(w));
+    for (int dpi : kDpis) {
+        const DpiScale scale(dpi);
+        const int parent = scale.Length(600);
+        const auto slots = LayoutLine(0, parent, 0, scale.Length(40), 0, row, scale);
+        ExpectContiguous(row, slots, 0, dpi);
+        EXPECT_EQ(slots.front().mainStart, 0) << dpi;
+        EXPECT_EQ(slots.back().mainStart + slots.back().mainLength, parent) << dpi;
+        int units = 0;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            // Every control's edges are exactly its scaled edges in units.
+            EXPECT_EQ(slots[i].mainStart, scale.Edge(units)) << dpi << " child " << i;
+            units += widths[i];
+            EXPECT_EQ(slots[i].mainStart + slots[i].mainLength, scale.Edge(units)) << dpi << " child " << i;
+        }
+    }
+}
+
+TEST(DpiScaleTest, PaddingGapsAndStretchedControlsFillTheRowAtEveryScale) {
+    // A title row: spacer, padded label, two stretched controls, with gaps, at an odd offset.
+    LayoutChild label = Fixed(101);
+    label.padBefore = 7;
+    label.padAfter = 3;
+    LayoutChild stretched;
+    stretched.padBefore = 1;
+    const std::vector<LayoutChild> row = {Fixed(11), label, stretched, LayoutChild{}, Fixed(9)};
+    for (int dpi : kDpis) {
+        const DpiScale scale(dpi);
+        for (int parent : {401, 400, 599, 600}) {
+            const int start = scale.Edge(13);
+            const int length = scale.LengthFrom(13, parent);
+            const auto slots = LayoutLine(start, length, 0, 30, 5, row, scale);
+            ExpectContiguous(row, slots, 5, dpi);
+            EXPECT_EQ(slots.back().mainStart + slots.back().mainLength, start + length)
+                << dpi << " " << parent;
+            EXPECT_EQ(slots[1].mainLength, scale.LengthFrom(11 + 5 + 7, 101)) << dpi;
+            EXPECT_LE(std::abs(slots[2].mainLength - slots[3].mainLength), 1) << dpi << " " << parent;
+        }
+    }
+}
+
+TEST(DpiScaleTest, CrossAxisAndLimitsScale) {
+    LayoutChild child;
+    child.crossPadBefore = 3;
+    child.crossPadAfter = 5;
+    child.maxMain = 101;
+    const DpiScale s150(144);
+    const auto slots = LayoutLine(0, 1000, 10, 90, 0, {child}, s150);
+    EXPECT_EQ(slots[0].crossStart, 10 + 5);       // 3 * 1.5 = 4.5 rounds up
+    EXPECT_EQ(slots[0].crossLength, 90 - 5 - 8);  // 7.5 rounds up too
+    EXPECT_EQ(slots[0].mainLength, 152);          // the maximum of 101 scaled
+    LayoutChild tall;
+    tall.fixedCross = 40;
+    tall.minCross = 70;
+    EXPECT_EQ(LayoutLine(0, 100, 0, 8, 0, {tall}, s150)[0].crossLength, 105);
+}
+
+}  // namespace
