@@ -91,11 +91,12 @@ void CContainerUI::ForEach(const std::function<void(CControlUI&)>& visit) {
 
 void CContainerUI::SetPos(const UiRect& pos) {
     CControlUI::SetPos(pos);
-    const UiRect inner = InsetRect(pos_, inset_);
+    const DpiScale& scale = GetDpiScale();
+    const UiRect inner = InsetRect(pos_, scale.Rect(inset_));
     LayoutChildren(inner);
     for (auto& child : children_) {
         if (child->IsVisible() && child->IsFloat()) {
-            const UiRect& at = child->GetFloatPos();
+            const UiRect at = scale.Rect(child->GetFloatPos());
             child->SetPos(UiRect{inner.left + at.left, inner.top + at.top, inner.left + at.right,
                                  inner.top + at.bottom});
         }
@@ -105,12 +106,12 @@ void CContainerUI::SetPos(const UiRect& pos) {
 void CContainerUI::LayoutChildren(const UiRect& inner) {
     for (auto& child : children_) {
         if (child->IsVisible() && !child->IsFloat())
-            child->SetPos(InsetRect(inner, child->GetPadding()));
+            child->SetPos(InsetRect(inner, GetDpiScale().Rect(child->GetPadding())));
     }
 }
 
 void CContainerUI::PaintChildren(HDC dc, const UiRect& clip) {
-    const UiRect inner = IntersectRects(clip, InsetRect(pos_, inset_));
+    const UiRect inner = IntersectRects(clip, InsetRect(pos_, GetDpiScale().Rect(inset_)));
     if (inner.IsEmpty())
         return;
     SavedDcState saved(dc);
