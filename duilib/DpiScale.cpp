@@ -35,6 +35,24 @@ UiRect DpiScale::Rect(const UiRect& units) const {
     return UiRect{Edge(units.left), Edge(units.top), Edge(units.right), Edge(units.bottom)};
 }
 
+int DpiScale::Offset(int origin, int units) const {
+    if (IsIdentity())
+        return origin + units;
+    const int originUnits = Unscale(origin);
+    const long long pixel = static_cast<long long>(origin) + Edge(originUnits + units) - Edge(originUnits);
+    return static_cast<int>(pixel > 0x7FFFFFFF ? 0x7FFFFFFF : (pixel < -0x7FFFFFFF ? -0x7FFFFFFF : pixel));
+}
+
+UiRect DpiScale::Inset(const UiRect& pixels, const UiRect& units) const {
+    return UiRect{Offset(pixels.left, units.left), Offset(pixels.top, units.top),
+                  Offset(pixels.right, -units.right), Offset(pixels.bottom, -units.bottom)};
+}
+
+UiRect DpiScale::Place(int originX, int originY, const UiRect& units) const {
+    return UiRect{Offset(originX, units.left), Offset(originY, units.top), Offset(originX, units.right),
+                  Offset(originY, units.bottom)};
+}
+
 UiSize DpiScale::Size(const UiSize& units) const {
     return UiSize{Length(units.cx), Length(units.cy)};
 }

@@ -28,6 +28,16 @@ public:
     UiRect Rect(const UiRect& units) const;
     UiSize Size(const UiSize& units) const;
 
+    // The pixel `units` away from the pixel `origin`. A container only knows its own pixels,
+    // not where it lies in units; its origin's unit is found back (Unscale), so that what it
+    // places lands on the same pixel as the same unit placed from the window's corner. Without
+    // that, a container at 662.5 -> 663 holding a control 35 units in rounds twice.
+    int Offset(int origin, int units) const;
+    // `pixels` shrunk by insets in units on each side, each side measured from its own edge.
+    UiRect Inset(const UiRect& pixels, const UiRect& units) const;
+    // A rectangle in units relative to the pixel `origin`'s top-left corner.
+    UiRect Place(int originX, int originY, const UiRect& units) const;
+
     // Pixels back to units, rounded the same way (for a point the window reports).
     int Unscale(int pixels) const;
 

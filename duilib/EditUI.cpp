@@ -63,7 +63,7 @@ void CEditUI::SetText(std::wstring_view text) {
 void CEditUI::SetPos(const UiRect& pos) {
     CLabelUI::SetPos(pos);
     if (native_) {
-        const UiRect area = InsetRect(pos_, GetDpiScale().Rect(textPadding_));
+        const UiRect area = GetDpiScale().Inset(pos_, textPadding_);
         ::MoveWindow(native_.get(), area.left, area.top, area.Width(), area.Height(), TRUE);
     }
 }
@@ -84,8 +84,8 @@ void CEditUI::PaintText(HDC dc) {
         return;
     if (password_) {
         const std::wstring masked(text_.size(), L'*');
-        CSkinRender::DrawText(dc, InsetRect(pos_, GetDpiScale().Rect(textPadding_)), masked,
-                              CurrentTextColor(), manager_->GetFont(font_), textStyle_);
+        CSkinRender::DrawText(dc, GetDpiScale().Inset(pos_, textPadding_), masked, CurrentTextColor(),
+                              manager_->GetFont(font_), textStyle_);
         return;
     }
     CLabelUI::PaintText(dc);
@@ -121,7 +121,7 @@ void CEditUI::DoEvent(ControlEvent& event) {
 void CEditUI::CreateNativeEdit() {
     if (native_ || !manager_ || !manager_->GetPaintWindow())
         return;
-    const UiRect area = InsetRect(pos_, GetDpiScale().Rect(textPadding_));
+    const UiRect area = GetDpiScale().Inset(pos_, textPadding_);
     DWORD style = WS_CHILD | ES_AUTOHSCROLL;
     if (password_)
         style |= ES_PASSWORD;

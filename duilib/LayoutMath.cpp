@@ -19,18 +19,23 @@ long long ClampMain(const LayoutChild& child, int length) {
     return Clamp(length, child.minMain, child.maxMain);
 }
 
-int CrossLength(const LayoutChild& child, int crossLength, const DpiScale& scale) {
-    long long length = child.fixedCross > 0
-                           ? scale.Length(child.fixedCross)
-                           : static_cast<long long>(crossLength) - scale.Length(child.crossPadBefore) -
-                                 scale.Length(child.crossPadAfter);
-    length = std::min<long long>(length, crossLength);
-    length = Clamp(length, scale.Length(child.minCross), scale.Length(child.maxCross));
-    return static_cast<int>(std::max(length, 0LL));
-}
-
 int ToInt(long long value) {
     return static_cast<int>(std::clamp<long long>(value, -0x7FFFFFFF, 0x7FFFFFFF));
+}
+
+// Start and length across the line: paddings and the fixed size are placed from the line's
+// own pixels, as every other value is.
+void PlaceAcross(const LayoutChild& child, int crossStart, int crossLength, const DpiScale& scale,
+                 LayoutSlot& slot) {
+    const int crossEnd = ToInt(static_cast<long long>(crossStart) + crossLength);
+    slot.crossStart = scale.Offset(crossStart, child.crossPadBefore);
+    long long length =
+        child.fixedCross > 0
+            ? static_cast<long long>(scale.Offset(slot.crossStart, child.fixedCross)) - slot.crossStart
+            : static_cast<long long>(scale.Offset(crossEnd, -child.crossPadAfter)) - slot.crossStart;
+    length = std::min<long long>(length, crossLength);
+    length = Clamp(length, scale.Length(child.minCross), scale.Length(child.maxCross));
+    slot.crossLength = ToInt(std::max(length, 0LL));
 }
 
 }  // namespace
@@ -62,14 +67,15 @@ std::vector<LayoutSlot> LayoutLine(int mainStart, int mainLength, int crossStart
     if (placed > 1) {
         fixedUnits += static_cast<long long>(childGap) * (placed - 1);
     }
-    const long long fixedPixels = scale.Edge(ToInt(fixedUnits));
+    const long long fixedPixels =
+        static_cast<long long>(scale.Offset(mainStart, ToInt(fixedUnits))) - mainStart;
     const long long share = stretchable > 0 ? std::max(0LL, (mainLength - fixedPixels) / stretchable) : 0;
 
     std::vector<LayoutSlot> slots(children.size());
     long long units = 0;
     long long stretchTaken = 0;
     const auto edge = [&](long long atUnits) {
-        return static_cast<long long>(mainStart) + scale.Edge(ToInt(atUnits)) + stretchTaken;
+        return static_cast<long long>(scale.Offset(mainStart, ToInt(atUnits))) + stretchTaken;
     };
     for (std::size_t i = 0; i < children.size(); ++i) {
         const LayoutChild& child = children[i];
@@ -93,8 +99,7 @@ std::vector<LayoutSlot> LayoutLine(int mainStart, int mainLength, int crossStart
             units = endUnits;
         }
         units += static_cast<long long>(child.padAfter) + childGap;
-        slot.crossStart = ToInt(static_cast<long long>(crossStart) + scale.Length(child.crossPadBefore));
-        slot.crossLength = CrossLength(child, crossLength, scale);
+        PlaceAcross(child, crossStart, crossLength, scale, slot);
     }
     return slots;
 }

@@ -11,7 +11,7 @@ namespace {
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
 
 // Looked up at run time: a load-time import of it would keep the program from starting on
-// Windows 7 and 8. user32 is always loaded in a program with windows.
+// Windows 7 and 8. Only asked for once a window exists, so user32 (delay-loaded) is there.
 GetDpiForWindowFunction FindGetDpiForWindow() {
     HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
     if (!user32)
@@ -35,13 +35,11 @@ int SessionDpi() {
 }  // namespace
 
 int QueryWindowDpi(HWND window) {
+    if (!window)
+        return SessionDpi();
     static const GetDpiForWindowFunction getDpiForWindow = FindGetDpiForWindow();
-    if (window && getDpiForWindow) {
-        const UINT dpi = getDpiForWindow(window);
-        if (dpi > 0)
-            return static_cast<int>(dpi);
-    }
-    return SessionDpi();
+    const UINT dpi = getDpiForWindow ? getDpiForWindow(window) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : SessionDpi();
 }
 
 }  // namespace DuiLib

@@ -142,10 +142,43 @@ TEST(DpiScaleTest, PaddingGapsAndStretchedControlsFillTheRowAtEveryScale) {
             ExpectContiguous(row, slots, 5, dpi);
             EXPECT_EQ(slots.back().mainStart + slots.back().mainLength, start + length)
                 << dpi << " " << parent;
-            EXPECT_EQ(slots[1].mainLength, scale.LengthFrom(11 + 5 + 7, 101)) << dpi;
+            EXPECT_EQ(slots[1].mainLength, scale.LengthFrom(13 + 11 + 5 + 7, 101)) << dpi;
             EXPECT_LE(std::abs(slots[2].mainLength - slots[3].mainLength), 1) << dpi << " " << parent;
         }
     }
+}
+
+// The main window's title row: a tab of 90, a stretched spacer, a spacer of 40 and a group
+// of 70 holding the minimise and close buttons of 35 each. The group starts at 530 units,
+// which is no whole pixel at 125 %; its buttons must still land where 565 and 600 units do.
+TEST(DpiScaleTest, ControlsInANestedContainerLandOnTheWindowsPixels) {
+    const std::vector<LayoutChild> row = {Fixed(90), LayoutChild{}, Fixed(40), Fixed(70)};
+    const std::vector<LayoutChild> group = {Fixed(35), Fixed(35)};
+    for (int dpi : kDpis) {
+        const DpiScale scale(dpi);
+        const int width = scale.Length(600);
+        const auto slots = LayoutLine(0, width, 0, scale.Length(35), 0, row, scale);
+        const LayoutSlot& box = slots[3];
+        EXPECT_EQ(box.mainStart, scale.Edge(530)) << dpi;
+        EXPECT_EQ(box.mainStart + box.mainLength, width) << dpi;
+        const auto buttons =
+            LayoutLine(box.mainStart, box.mainLength, box.crossStart, box.crossLength, 0, group, scale);
+        EXPECT_EQ(buttons[0].mainStart, scale.Edge(530)) << dpi;
+        EXPECT_EQ(buttons[1].mainStart, scale.Edge(565)) << dpi;
+        EXPECT_EQ(buttons[1].mainStart + buttons[1].mainLength, width)
+            << dpi << ": the close button leaves the window";
+        EXPECT_EQ(buttons[0].mainStart + buttons[0].mainLength, buttons[1].mainStart) << dpi;
+    }
+}
+
+TEST(DpiScaleTest, InsetsAndPlacesFromAContainersOwnPixels) {
+    const DpiScale s125(120);
+    // A container at units 3..603 lies at pixels 4..754; an inset of 1 on each side lands on
+    // the pixels of units 4 and 602, not on 4 + 1 and 754 - 1.
+    const UiRect container = s125.Rect({3, 3, 603, 403});
+    EXPECT_EQ(s125.Inset(container, {1, 1, 1, 1}), s125.Rect({4, 4, 602, 402}));
+    EXPECT_EQ(s125.Place(container.left, container.top, {10, 20, 30, 40}), s125.Rect({13, 23, 33, 43}));
+    EXPECT_EQ(DpiScale().Inset({5, 5, 50, 50}, {1, 2, 3, 4}), (UiRect{6, 7, 47, 46}));
 }
 
 TEST(DpiScaleTest, CrossAxisAndLimitsScale) {
@@ -154,10 +187,11 @@ TEST(DpiScaleTest, CrossAxisAndLimitsScale) {
     child.crossPadAfter = 5;
     child.maxMain = 101;
     const DpiScale s150(144);
-    const auto slots = LayoutLine(0, 1000, 10, 90, 0, {child}, s150);
-    EXPECT_EQ(slots[0].crossStart, 10 + 5);       // 3 * 1.5 = 4.5 rounds up
-    EXPECT_EQ(slots[0].crossLength, 90 - 5 - 8);  // 7.5 rounds up too
-    EXPECT_EQ(slots[0].mainLength, 152);          // the maximum of 101 scaled
+    // A line across units 10..70 (pixels 15..105): the child spans units 13..65.
+    const auto slots = LayoutLine(0, 1000, 15, 90, 0, {child}, s150);
+    EXPECT_EQ(slots[0].crossStart, 20);        // 13 * 1.5 = 19.5 rounds up
+    EXPECT_EQ(slots[0].crossLength, 98 - 20);  // 65 * 1.5 = 97.5 rounds up too
+    EXPECT_EQ(slots[0].mainLength, 152);       // the maximum of 101 scaled
     LayoutChild tall;
     tall.fixedCross = 40;
     tall.minCross = 70;
