@@ -31,6 +31,16 @@ int DpiScale::Unscale(int pixels) const {
     return IsIdentity() ? pixels : Rescale(pixels, kBaseDpi, dpi_);
 }
 
+int DpiScale::UnitsCovering(int pixels) const {
+    if (pixels <= 0)
+        return 0;
+    if (IsIdentity())
+        return pixels;
+    // ceil(pixels * 96 / dpi): scaled back it is at least `pixels`, and an edge difference
+    // of a length b is more than b - 1, so it never comes out a pixel short.
+    return static_cast<int>((static_cast<long long>(pixels) * kBaseDpi + dpi_ - 1) / dpi_);
+}
+
 UiRect DpiScale::Rect(const UiRect& units) const {
     return UiRect{Edge(units.left), Edge(units.top), Edge(units.right), Edge(units.bottom)};
 }

@@ -40,6 +40,9 @@ public:
 
     // Pixels back to units, rounded the same way (for a point the window reports).
     int Unscale(int pixels) const;
+    // The fewest units whose length is never below `pixels` wherever they are placed: a
+    // width measured on screen (a text) given back to the layout, which scales it again.
+    int UnitsCovering(int pixels) const;
 
     bool operator==(const DpiScale&) const = default;
 

@@ -62,6 +62,23 @@ TEST(DpiScaleTest, UnscaleFindsTheUnitOfEveryPixelItScaledTo) {
     }
 }
 
+TEST(DpiScaleTest, AMeasuredWidthGivenBackInUnitsCoversTheTextWhereverItIsPlaced) {
+    for (int dpi : kDpis) {
+        const DpiScale scale(dpi);
+        for (int pixels = 0; pixels <= 400; ++pixels) {
+            const int units = scale.UnitsCovering(pixels);
+            for (int origin = 0; origin < 8; ++origin)
+                ASSERT_GE(scale.LengthFrom(origin, units), pixels)
+                    << dpi << " " << pixels << " at " << origin;
+            // And not wider than needed: a unit less falls short somewhere.
+            if (units > 0) {
+                EXPECT_LT((units - 1) * dpi, pixels * 96) << dpi << " " << pixels;
+            }
+        }
+    }
+    EXPECT_EQ(DpiScale(144).UnitsCovering(-5), 0);
+}
+
 TEST(DpiScaleTest, RectsScaleTheirEdges) {
     // Two boxes that share the edge at 33 still share it after scaling.
     const DpiScale s175(168);
