@@ -9,8 +9,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
 
+#include "duilib/ButtonUI.h"
+#include "duilib/DuiFrame.h"
+#include "duilib/LabelUI.h"
+#include "duilib/SkinManagerUI.h"
+#include "duilib/WndShadow.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
@@ -100,6 +107,85 @@ TEST(DpiScaling, WindowsDialogsCaptionCloseButtonAndShadowFollowTheDpi) {
     EXPECT_EQ(m.shadowTop, c.shadowOffset - c.shadowSize);
     EXPECT_EQ(m.shadowWidth, c.mainWidth + 2 * c.shadowSize);
     EXPECT_EQ(m.shadowHeight, c.mainHeight + 2 * c.shadowSize);
+}
+
+// A frame of the installer's kind, its animation controls drawn by their base classes.
+class DpiFrame : public DuiLib::CDuiFrame {
+public:
+    explicit DpiFrame(const std::wstring& skin) : CDuiFrame(DuiLib::SkinDescription::ForSkinFile(skin)) {}
+    std::unique_ptr<DuiLib::CControlUI> CreateCustomControl(std::wstring_view className) override {
+        if (className == L"SequenceLabel")
+            return std::make_unique<DuiLib::CLabelUI>();
+        if (className == L"SequenceButton")
+            return std::make_unique<DuiLib::CButtonUI>();
+        return nullptr;
+    }
+    using WindowImplBase::HitTest;
+};
+
+struct Looks {
+    long width, height;
+    int font;
+    DuiLib::UiRect close;
+    int shadowSize, shadowOffset;
+    LRESULT band;
+};
+
+Looks LooksOf(DpiFrame& frame) {
+    DuiLib::CSkinManagerUI& manager = frame.GetManager();
+    manager.UpdateLayout();
+    RECT rect{};
+    ::GetWindowRect(frame.GetHWND(), &rect);
+    LOGFONTW font{};
+    ::GetObjectW(manager.GetFont(0), sizeof(font), &font);
+    const DuiLib::CControlUI* close = manager.FindControl(std::wstring_view(L"closebtn"));
+    const DuiLib::DpiScale& scale = manager.GetDpiScale();
+    return Looks{rect.right - rect.left,
+                 rect.bottom - rect.top,
+                 static_cast<int>(font.lfHeight),
+                 close ? close->GetPos() : DuiLib::UiRect{},
+                 frame.GetShadow().GetSettings().size,
+                 frame.GetShadow().GetSettings().xOffset,
+                 frame.HitTest(POINT{scale.Edge(300), scale.Edge(35) - 2})};
+}
+
+// The window moves to a monitor of another density: the system sends the new DPI and the
+// rectangle it suggests. Fonts, layout, size, caption band and shadow follow, and back again.
+TEST(DpiScaling, TheWindowFollowsWmDpiChangedAndComesBack) {
+    DuiLib::CSkinManagerUI::SetResourceModule(::GetModuleHandleW(nullptr));
+    DuiLib::CSkinManagerUI::SetArchiveFormat7z(true);
+    DuiLib::CWndShadow::Initialize(::GetModuleHandleW(nullptr));
+    DpiFrame frame(L"MainWnd.xml");
+    ASSERT_TRUE(frame.Create(nullptr, L"Vanelume", 0x10CF0000 & ~WS_VISIBLE, 0));
+    const int start = frame.GetManager().GetDpiScale().Dpi();
+    // This process never declared itself DPI-aware: the system draws it at 96 and scales it.
+    ASSERT_EQ(start, 96);
+    const struct {
+        int dpi;
+        RECT suggested;
+        Looks expected;
+    } steps[] = {
+        {192, {40, 30, 1240, 830}, {1200, 800, -24, {1130, 0, 1200, 70}, 12, 2, HTCAPTION}},
+        {120, {40, 30, 790, 530}, {750, 500, -15, {706, 0, 750, 44}, 8, 1, HTCAPTION}},
+        {96, {40, 30, 640, 430}, {600, 400, -12, {565, 0, 600, 35}, 6, 1, HTCAPTION}},
+    };
+    for (const auto& step : steps) {
+        ::SendMessageW(frame.GetHWND(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(step.dpi, step.dpi),
+                       reinterpret_cast<LPARAM>(&step.suggested));
+        EXPECT_EQ(frame.GetManager().GetDpiScale().Dpi(), step.dpi);
+        const Looks looks = LooksOf(frame);
+        RECT rect{};
+        ::GetWindowRect(frame.GetHWND(), &rect);
+        EXPECT_EQ(rect.left, step.suggested.left) << step.dpi;
+        EXPECT_EQ(rect.top, step.suggested.top) << step.dpi;
+        EXPECT_EQ(looks.width, step.expected.width) << step.dpi;
+        EXPECT_EQ(looks.height, step.expected.height) << step.dpi;
+        EXPECT_EQ(looks.font, step.expected.font) << step.dpi;
+        EXPECT_EQ(looks.close, step.expected.close) << step.dpi;
+        EXPECT_EQ(looks.shadowSize, step.expected.shadowSize) << step.dpi;
+        EXPECT_EQ(looks.shadowOffset, step.expected.shadowOffset) << step.dpi;
+        EXPECT_EQ(looks.band, step.expected.band) << step.dpi;
+    }
 }
 
 }  // namespace

@@ -11,4 +11,4 @@ dpi=$1 wine_run=$2 prefix=$3 program=$4
   >/dev/null
 "$wine_run" --prefix "$prefix" --wineserver -k 2>/dev/null || true
 "$wine_run" --prefix "$prefix" --wineserver -w 2>/dev/null || true
-LUMIVANE_TEST_DPI=$dpi exec "$wine_run" --prefix "$prefix" "$program" --gtest_filter='DpiScaling.*'
+LUMIVANE_TEST_DPI=$dpi exec "$wine_run" --prefix "$prefix" "$program" --gtest_filter='DpiScaling.WindowsDialogs*'
