@@ -103,8 +103,8 @@ TEST(SkinSnapshot, ADensityDrawsTheWindowAtItsScale) {
         SkinSnapshot snapshot;
         ASSERT_EQ(DuiLib::RenderSkinSnapshot(request, snapshot, error), SkinSnapshotResult::kRendered)
             << error;
-        EXPECT_EQ(snapshot.width, c.width) << c.dpi;
-        EXPECT_EQ(snapshot.height, c.height) << c.dpi;
+        ASSERT_EQ(snapshot.width, c.width) << c.dpi;
+        ASSERT_EQ(snapshot.height, c.height) << c.dpi;
         if (at96.empty()) {
             at96 = snapshot.pixels;
             continue;
