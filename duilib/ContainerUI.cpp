@@ -91,13 +91,12 @@ void CContainerUI::ForEach(const std::function<void(CControlUI&)>& visit) {
 
 void CContainerUI::SetPos(const UiRect& pos) {
     CControlUI::SetPos(pos);
-    const UiRect inner = InsetRect(pos_, inset_);
+    const DpiScale& scale = GetDpiScale();
+    const UiRect inner = scale.Inset(pos_, inset_);
     LayoutChildren(inner);
     for (auto& child : children_) {
         if (child->IsVisible() && child->IsFloat()) {
-            const UiRect& at = child->GetFloatPos();
-            child->SetPos(UiRect{inner.left + at.left, inner.top + at.top, inner.left + at.right,
-                                 inner.top + at.bottom});
+            child->SetPos(scale.Place(inner.left, inner.top, child->GetFloatPos()));
         }
     }
 }
@@ -105,12 +104,12 @@ void CContainerUI::SetPos(const UiRect& pos) {
 void CContainerUI::LayoutChildren(const UiRect& inner) {
     for (auto& child : children_) {
         if (child->IsVisible() && !child->IsFloat())
-            child->SetPos(InsetRect(inner, child->GetPadding()));
+            child->SetPos(GetDpiScale().Inset(inner, child->GetPadding()));
     }
 }
 
 void CContainerUI::PaintChildren(HDC dc, const UiRect& clip) {
-    const UiRect inner = IntersectRects(clip, InsetRect(pos_, inset_));
+    const UiRect inner = IntersectRects(clip, GetDpiScale().Inset(pos_, inset_));
     if (inner.IsEmpty())
         return;
     SavedDcState saved(dc);

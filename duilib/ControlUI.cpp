@@ -101,6 +101,11 @@ bool CControlUI::IsAncestorOf(const CControlUI* control) const {
     return false;
 }
 
+const DpiScale& CControlUI::GetDpiScale() const {
+    static const DpiScale unscaled;
+    return manager_ ? manager_->GetDpiScale() : unscaled;
+}
+
 void CControlUI::SetBkColor(uint32_t color) {
     bkColor_ = color;
     Invalidate();
@@ -271,7 +276,7 @@ void CControlUI::Paint(HDC dc, const UiRect& clip) {
     SavedDcState saved(dc);
     ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     if (borderRound_.cx > 0 || borderRound_.cy > 0)
-        CSkinRender::ClipToRoundRect(dc, pos_, borderRound_);
+        CSkinRender::ClipToRoundRect(dc, pos_, GetDpiScale().Size(borderRound_));
     DoPaint(dc);
     PaintChildren(dc, area);
 }
@@ -302,7 +307,9 @@ void CControlUI::PaintBorder(HDC dc) {
     const uint32_t color = (focused_ && focusBorderColor_ != 0) ? focusBorderColor_ : borderColor_;
     if (color == 0 || borderSides_.IsZero())
         return;
-    CSkinRender::DrawBorder(dc, pos_, borderSides_, color, borderStyle_, borderRound_);
+    const DpiScale& scale = GetDpiScale();
+    CSkinRender::DrawBorder(dc, pos_, scale.Rect(borderSides_), color, borderStyle_,
+                            scale.Size(borderRound_));
 }
 
 bool CControlUI::DrawImage(HDC dc, SkinImageSlot& image) {
@@ -314,7 +321,7 @@ bool CControlUI::DrawImage(HDC dc, SkinImageSlot& image) {
         image.failed = true;
         return false;
     }
-    return CSkinRender::DrawImage(dc, *bitmap, pos_, pos_, attr);
+    return CSkinRender::DrawImage(dc, *bitmap, pos_, pos_, attr, GetDpiScale());
 }
 
 }  // namespace DuiLib

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "duilib/ControlEvent.h"
+#include "duilib/DpiScale.h"
 #include "duilib/SkinImageSlot.h"
 #include "duilib/SkinNotify.h"
 #include "duilib/UiTypes.h"
@@ -43,6 +44,10 @@ public:
 
     // Tree and manager.
     CSkinManagerUI* GetManager() const { return manager_; }
+    // Description units to the window's pixels; unscaled while the control has no window.
+    const DpiScale& GetDpiScale() const;
+    // The window's DPI changed: pixel sizes a control keeps of its own must be made again.
+    virtual void OnDpiChanged() {}
     CControlUI* GetParent() const { return parent_; }
     virtual void SetManager(CSkinManagerUI* manager, CControlUI* parent);
     // The deepest visible control under the point (client coordinates), or nullptr.

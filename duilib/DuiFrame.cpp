@@ -1,7 +1,9 @@
 #include "duilib/DuiFrame.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "duilib/ShadowPixels.h"
 #include "duilib/SkinValues.h"
 
 namespace DuiLib {
@@ -29,25 +31,44 @@ void CDuiFrame::ApplyShadowAttributes() {
     if (!show || !ParseSkinBoolNoCase(*show))
         return;
     shadow_.Create(GetHWND());
+    ApplyShadowGeometry();
+    if (const std::wstring* sharpness = manager_.GetWindowCustomAttribute(L"shadowsharpness"))
+        shadow_.SetSharpness(ParseSkinInt(*sharpness));
+    if (const std::wstring* darkness = manager_.GetWindowCustomAttribute(L"shadowdarkness"))
+        shadow_.SetDarkness(ParseSkinInt(*darkness));
+    if (const std::wstring* color = manager_.GetWindowCustomAttribute(L"shadowcolor"))
+        shadow_.SetColor(ParseSkinColor(*color));
+}
+
+void CDuiFrame::OnDpiChanged() {
+    if (shadow_.GetHWND())
+        ApplyShadowGeometry();
+}
+
+// What is measured in units: the size and the offset.
+void CDuiFrame::ApplyShadowGeometry() {
+    const DpiScale& scale = manager_.GetDpiScale();
+    // A skin value that was valid at 100 % stays valid when scaled: it is held at the limit.
+    const auto pixels = [&scale](int units) {
+        return std::clamp(scale.Length(units), -kShadowMaxSize, kShadowMaxSize);
+    };
     if (const std::wstring* image = manager_.GetWindowCustomAttribute(L"shadowimage")) {
         const std::wstring* cornerText = manager_.GetWindowCustomAttribute(L"shadowcorner");
         const std::wstring* holeText = manager_.GetWindowCustomAttribute(L"shadowholeoffset");
         const UiRect corners = cornerText ? ParseSkinRect(*cornerText) : UiRect{};
         const UiRect hole = holeText ? ParseSkinRect(*holeText) : corners;
+        // The corners are the image's own pixels too, so they stay as the image has them.
         shadow_.SetImage(*image, corners, hole);
     }
-    if (const std::wstring* size = manager_.GetWindowCustomAttribute(L"shadowsize"))
-        shadow_.SetSize(ParseSkinInt(*size));
-    if (const std::wstring* sharpness = manager_.GetWindowCustomAttribute(L"shadowsharpness"))
-        shadow_.SetSharpness(ParseSkinInt(*sharpness));
-    if (const std::wstring* darkness = manager_.GetWindowCustomAttribute(L"shadowdarkness"))
-        shadow_.SetDarkness(ParseSkinInt(*darkness));
+    if (const std::wstring* size = manager_.GetWindowCustomAttribute(L"shadowsize")) {
+        const int units = ParseSkinInt(*size);
+        shadow_.SetSize(IsValidShadowSize(units) ? pixels(units) : units);
+    }
     if (const std::wstring* position = manager_.GetWindowCustomAttribute(L"shadowposition")) {
         const UiSize offset = ParseSkinSize(*position);
-        shadow_.SetPosition(offset.cx, offset.cy);
+        const bool valid = IsValidShadowOffset(offset.cx) && IsValidShadowOffset(offset.cy);
+        shadow_.SetPosition(valid ? pixels(offset.cx) : offset.cx, valid ? pixels(offset.cy) : offset.cy);
     }
-    if (const std::wstring* color = manager_.GetWindowCustomAttribute(L"shadowcolor"))
-        shadow_.SetColor(ParseSkinColor(*color));
 }
 
 }  // namespace DuiLib

@@ -33,8 +33,12 @@ protected:
     int GetResourceKind() const override { return description_.resourceKind; }
     int GetResourceId() const override { return description_.resourceId; }
 
+    // The shadow's sizes follow the new scale.
+    void OnDpiChanged() override;
+
 private:
     void ApplyShadowAttributes();
+    void ApplyShadowGeometry();
 
     SkinDescription description_;
     CWndShadow shadow_;

@@ -63,9 +63,14 @@ void CEditUI::SetText(std::wstring_view text) {
 void CEditUI::SetPos(const UiRect& pos) {
     CLabelUI::SetPos(pos);
     if (native_) {
-        const UiRect area = InsetRect(pos_, textPadding_);
+        const UiRect area = GetDpiScale().Inset(pos_, textPadding_);
         ::MoveWindow(native_.get(), area.left, area.top, area.Width(), area.Height(), TRUE);
     }
+}
+
+void CEditUI::OnDpiChanged() {
+    if (native_ && manager_)
+        ::SendMessageW(native_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(manager_->GetFont(font_)), TRUE);
 }
 
 void CEditUI::SetVisible(bool visible) {
@@ -79,7 +84,7 @@ void CEditUI::PaintText(HDC dc) {
         return;
     if (password_) {
         const std::wstring masked(text_.size(), L'*');
-        CSkinRender::DrawText(dc, InsetRect(pos_, textPadding_), masked, CurrentTextColor(),
+        CSkinRender::DrawText(dc, GetDpiScale().Inset(pos_, textPadding_), masked, CurrentTextColor(),
                               manager_->GetFont(font_), textStyle_);
         return;
     }
@@ -116,7 +121,7 @@ void CEditUI::DoEvent(ControlEvent& event) {
 void CEditUI::CreateNativeEdit() {
     if (native_ || !manager_ || !manager_->GetPaintWindow())
         return;
-    const UiRect area = InsetRect(pos_, textPadding_);
+    const UiRect area = GetDpiScale().Inset(pos_, textPadding_);
     DWORD style = WS_CHILD | ES_AUTOHSCROLL;
     if (password_)
         style |= ES_PASSWORD;

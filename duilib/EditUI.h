@@ -24,6 +24,8 @@ public:
     bool IsFocusable() const override { return true; }
     void DoEvent(ControlEvent& event) override;
     void SetPos(const UiRect& pos) override;
+    // The manager made the fonts again; the native box still holds the old one.
+    void OnDpiChanged() override;
     void SetVisible(bool visible) override;
 
     // Text longer than the maximum is cut.

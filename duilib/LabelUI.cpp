@@ -77,7 +77,7 @@ uint32_t CLabelUI::CurrentTextColor() const {
 void CLabelUI::PaintText(HDC dc) {
     if (text_.empty() || !manager_)
         return;
-    CSkinRender::DrawText(dc, InsetRect(pos_, textPadding_), text_, CurrentTextColor(),
+    CSkinRender::DrawText(dc, GetDpiScale().Inset(pos_, textPadding_), text_, CurrentTextColor(),
                           manager_->GetFont(font_), textStyle_);
 }
 

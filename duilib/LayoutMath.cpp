@@ -11,26 +11,42 @@ bool TakesPart(const LayoutChild& child) {
 }
 
 // min wins over max, as the layout raises to the minimum last.
-int ClampMain(const LayoutChild& child, int length) {
-    return std::max(std::min(length, child.maxMain), child.minMain);
+long long Clamp(long long length, int minimum, int maximum) {
+    return std::max<long long>(std::min<long long>(length, maximum), minimum);
 }
 
-int CrossLength(const LayoutChild& child, int crossLength) {
-    long long length = child.fixedCross > 0
-                           ? child.fixedCross
-                           : static_cast<long long>(crossLength) - child.crossPadBefore - child.crossPadAfter;
+long long ClampMain(const LayoutChild& child, int length) {
+    return Clamp(length, child.minMain, child.maxMain);
+}
+
+int ToInt(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, -0x7FFFFFFF, 0x7FFFFFFF));
+}
+
+// Start and length across the line: paddings and the fixed size are placed from the line's
+// own pixels, as every other value is.
+void PlaceAcross(const LayoutChild& child, int crossStart, int crossLength, const DpiScale& scale,
+                 LayoutSlot& slot) {
+    const int crossEnd = ToInt(static_cast<long long>(crossStart) + crossLength);
+    slot.crossStart = scale.Offset(crossStart, child.crossPadBefore);
+    long long length =
+        child.fixedCross > 0
+            ? static_cast<long long>(scale.Offset(slot.crossStart, child.fixedCross)) - slot.crossStart
+            : static_cast<long long>(scale.Offset(crossEnd, -child.crossPadAfter)) - slot.crossStart;
     length = std::min<long long>(length, crossLength);
-    length = std::min<long long>(length, child.maxCross);
-    length = std::max<long long>(length, child.minCross);
-    return static_cast<int>(std::max(length, 0LL));
+    length = Clamp(length, scale.Length(child.minCross), scale.Length(child.maxCross));
+    slot.crossLength = ToInt(std::max(length, 0LL));
 }
 
 }  // namespace
 
 std::vector<LayoutSlot> LayoutLine(int mainStart, int mainLength, int crossStart, int crossLength,
-                                   int childGap, const std::vector<LayoutChild>& children) {
+                                   int childGap, const std::vector<LayoutChild>& children,
+                                   const DpiScale& scale) {
+    // Fixed parts advance an edge in units; stretched parts are shared out in pixels.
+    // An edge lies at mainStart + scaled(units before it) + pixels stretched before it.
     // Lengths are summed in 64 bits: skin values are not trusted to be small.
-    long long fixedNeed = 0;
+    long long fixedUnits = 0;
     int stretchable = 0;
     int placed = 0;
     std::size_t lastStretchable = children.size();
@@ -40,42 +56,50 @@ std::vector<LayoutSlot> LayoutLine(int mainStart, int mainLength, int crossStart
             continue;
         }
         ++placed;
-        fixedNeed += static_cast<long long>(child.padBefore) + child.padAfter;
+        fixedUnits += static_cast<long long>(child.padBefore) + child.padAfter;
         if (child.fixedMain == 0) {
             ++stretchable;
             lastStretchable = i;
         } else {
-            fixedNeed += ClampMain(child, child.fixedMain);
+            fixedUnits += ClampMain(child, child.fixedMain);
         }
     }
     if (placed > 1) {
-        fixedNeed += static_cast<long long>(childGap) * (placed - 1);
+        fixedUnits += static_cast<long long>(childGap) * (placed - 1);
     }
-    const long long share = stretchable > 0 ? std::max(0LL, (mainLength - fixedNeed) / stretchable) : 0;
+    const long long fixedPixels =
+        static_cast<long long>(scale.Offset(mainStart, ToInt(fixedUnits))) - mainStart;
+    const long long share = stretchable > 0 ? std::max(0LL, (mainLength - fixedPixels) / stretchable) : 0;
 
     std::vector<LayoutSlot> slots(children.size());
-    long long x = mainStart;
+    long long units = 0;
     long long stretchTaken = 0;
+    const auto edge = [&](long long atUnits) {
+        return static_cast<long long>(scale.Offset(mainStart, ToInt(atUnits))) + stretchTaken;
+    };
     for (std::size_t i = 0; i < children.size(); ++i) {
         const LayoutChild& child = children[i];
         if (!TakesPart(child)) {
             continue;
         }
-        long long length = child.fixedMain;
-        if (child.fixedMain == 0) {
-            length = i == lastStretchable ? std::max(0LL, mainLength - fixedNeed - stretchTaken) : share;
-        }
-        const int clamped = ClampMain(child, static_cast<int>(std::min<long long>(length, 0x7FFFFFFF)));
-        if (child.fixedMain == 0) {
-            stretchTaken += clamped;
-        }
+        const long long startUnits = units + child.padBefore;
         LayoutSlot& slot = slots[i];
         slot.placed = true;
-        slot.mainStart = static_cast<int>(x + child.padBefore);
-        slot.mainLength = clamped;
-        slot.crossStart = static_cast<int>(static_cast<long long>(crossStart) + child.crossPadBefore);
-        slot.crossLength = CrossLength(child, crossLength);
-        x += static_cast<long long>(clamped) + child.padBefore + child.padAfter + childGap;
+        slot.mainStart = ToInt(edge(startUnits));
+        if (child.fixedMain == 0) {
+            const long long wanted =
+                i == lastStretchable ? std::max(0LL, mainLength - fixedPixels - stretchTaken) : share;
+            const long long clamped = Clamp(wanted, scale.Length(child.minMain), scale.Length(child.maxMain));
+            slot.mainLength = ToInt(clamped);
+            stretchTaken += clamped;
+            units = startUnits;
+        } else {
+            const long long endUnits = startUnits + ClampMain(child, child.fixedMain);
+            slot.mainLength = ToInt(edge(endUnits) - edge(startUnits));
+            units = endUnits;
+        }
+        units += static_cast<long long>(child.padAfter) + childGap;
+        PlaceAcross(child, crossStart, crossLength, scale, slot);
     }
     return slots;
 }

@@ -1,8 +1,12 @@
 #pragma once
 // Placement of the children of a horizontal or vertical layout along one line. "Main" is
 // the direction the children follow (x for a horizontal layout), "cross" the other one.
+// The line's extent is in device pixels; the children's values and the gap are in the
+// descriptions' units and are scaled through their edges, so neighbours always meet.
 
 #include <vector>
+
+#include "duilib/DpiScale.h"
 
 namespace DuiLib {
 
@@ -29,7 +33,8 @@ struct LayoutSlot {
     int crossLength = 0;
 };
 
-std::vector<LayoutSlot> LayoutLine(int mainStart, int mainLength, int crossStart, int crossLength, int childGap,
-                                   const std::vector<LayoutChild>& children);
+std::vector<LayoutSlot> LayoutLine(int mainStart, int mainLength, int crossStart, int crossLength,
+                                   int childGap, const std::vector<LayoutChild>& children,
+                                   const DpiScale& scale = DpiScale());
 
 }  // namespace DuiLib

@@ -42,15 +42,15 @@ LayoutChild Describe(const CControlUI& child, Axis axis) {
 }
 
 void LayoutAlong(Axis axis, const UiRect& inner, int childGap,
-                 const std::vector<std::unique_ptr<CControlUI>>& children) {
+                 const std::vector<std::unique_ptr<CControlUI>>& children, const DpiScale& scale) {
     std::vector<LayoutChild> items;
     items.reserve(children.size());
     for (const auto& child : children)
         items.push_back(Describe(*child, axis));
     const bool horizontal = axis == Axis::Horizontal;
     const std::vector<LayoutSlot> slots =
-        horizontal ? LayoutLine(inner.left, inner.Width(), inner.top, inner.Height(), childGap, items)
-                   : LayoutLine(inner.top, inner.Height(), inner.left, inner.Width(), childGap, items);
+        horizontal ? LayoutLine(inner.left, inner.Width(), inner.top, inner.Height(), childGap, items, scale)
+                   : LayoutLine(inner.top, inner.Height(), inner.left, inner.Width(), childGap, items, scale);
     for (std::size_t i = 0; i < children.size() && i < slots.size(); ++i) {
         const LayoutSlot& slot = slots[i];
         if (!slot.placed)
@@ -67,11 +67,11 @@ void LayoutAlong(Axis axis, const UiRect& inner, int childGap,
 }  // namespace
 
 void CHorizontalLayoutUI::LayoutChildren(const UiRect& inner) {
-    LayoutAlong(Axis::Horizontal, inner, childPadding_, children_);
+    LayoutAlong(Axis::Horizontal, inner, childPadding_, children_, GetDpiScale());
 }
 
 void CVerticalLayoutUI::LayoutChildren(const UiRect& inner) {
-    LayoutAlong(Axis::Vertical, inner, childPadding_, children_);
+    LayoutAlong(Axis::Vertical, inner, childPadding_, children_, GetDpiScale());
 }
 
 }  // namespace DuiLib

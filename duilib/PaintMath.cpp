@@ -72,10 +72,15 @@ UiRect ResolveImageSource(int imageWidth, int imageHeight, const UiRect& source)
 }
 
 std::array<NinePart, 9> SplitNineGrid(const UiRect& dest, const UiRect& source, const UiRect& corner) {
+    return SplitNineGrid(dest, source, corner, corner);
+}
+
+std::array<NinePart, 9> SplitNineGrid(const UiRect& dest, const UiRect& source, const UiRect& corner,
+                                      const UiRect& destCorner) {
     const AxisSplit destX =
-        SplitAxis(static_cast<long long>(dest.right) - dest.left, corner.left, corner.right);
+        SplitAxis(static_cast<long long>(dest.right) - dest.left, destCorner.left, destCorner.right);
     const AxisSplit destY =
-        SplitAxis(static_cast<long long>(dest.bottom) - dest.top, corner.top, corner.bottom);
+        SplitAxis(static_cast<long long>(dest.bottom) - dest.top, destCorner.top, destCorner.bottom);
     const AxisSplit sourceX =
         SplitAxis(static_cast<long long>(source.right) - source.left, corner.left, corner.right);
     const AxisSplit sourceY =

@@ -27,5 +27,8 @@ struct NinePart {
 // Corners unscaled, edges stretched in one direction, centre in both. Parts that come
 // out empty are returned with empty rectangles; callers skip them.
 std::array<NinePart, 9> SplitNineGrid(const UiRect& dest, const UiRect& source, const UiRect& corner);
+// The same with corners of another size on screen than in the image (a scaled window).
+std::array<NinePart, 9> SplitNineGrid(const UiRect& dest, const UiRect& source, const UiRect& sourceCorner,
+                                      const UiRect& destCorner);
 
 }  // namespace DuiLib

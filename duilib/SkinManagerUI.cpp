@@ -9,6 +9,7 @@
 
 #include "duilib/SkinRender.h"
 #include "duilib/SkinValues.h"
+#include "duilib/WindowDpi.h"
 
 namespace DuiLib {
 
@@ -59,7 +60,8 @@ std::wstring ToLower(std::wstring_view text) {
 
 // A copy of the system's default GUI font with the default character set, then the
 // description's face, height and style.
-std::unique_ptr<SkinFont> MakeFont(std::wstring_view face, int size, bool bold, bool underline, bool italic) {
+std::unique_ptr<SkinFont> MakeFont(std::wstring_view face, int size, bool bold, bool underline, bool italic,
+                                   const DpiScale& scale) {
     LOGFONTW logFont{};
     ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(logFont), &logFont);
     logFont.lfCharSet = DEFAULT_CHARSET;
@@ -69,7 +71,7 @@ std::unique_ptr<SkinFont> MakeFont(std::wstring_view face, int size, bool bold, 
         logFont.lfFaceName[length] = L'\0';
     }
     if (size > 0)
-        logFont.lfHeight = -size;
+        logFont.lfHeight = -scale.Length(size);
     // Bold adds 700 to the system font's weight; GDI weights end at 1000.
     if (bold)
         logFont.lfWeight = std::min<LONG>(logFont.lfWeight + FW_BOLD, 1000);
@@ -195,6 +197,7 @@ CSkinManagerUI::~CSkinManagerUI() {
 
 void CSkinManagerUI::Init(HWND window) {
     window_ = window;
+    scale_ = DpiScale(QueryWindowDpi(window));
     auto& live = LiveManagers();
     if (std::find(live.begin(), live.end(), this) == live.end())
         live.push_back(this);
@@ -266,8 +269,9 @@ void CSkinManagerUI::ApplyWindowAttribute(std::wstring_view name, std::wstring_v
     const std::wstring key = ToLower(name);
     if (key == L"size") {
         initSize_ = ParseSkinSize(value);
+        const UiSize pixels = scale_.Size(initSize_);
         if (window_)
-            ::SetWindowPos(window_, nullptr, 0, 0, initSize_.cx, initSize_.cy,
+            ::SetWindowPos(window_, nullptr, 0, 0, pixels.cx, pixels.cy,
                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (key == L"caption") {
         caption_ = ParseSkinRect(value);
@@ -316,13 +320,13 @@ bool CSkinManagerUI::AddFont(int id, std::wstring_view face, int size, bool bold
                              bool isDefault, bool shared) {
     if (id < 0 || face.empty())
         return false;
-    std::unique_ptr<SkinFont> font = MakeFont(face, size, bold, underline, italic);
+    std::unique_ptr<SkinFont> font = MakeFont(face, size, bold, underline, italic, scale_);
     if (!font)
         return false;
     std::map<int, SkinFont>& table = shared ? Shared().fonts : fonts_;
     if (isDefault) {
         std::unique_ptr<SkinFont>& slot = shared ? Shared().defaultFont : defaultFont_;
-        slot = MakeFont(face, size, bold, underline, italic);
+        slot = MakeFont(face, size, bold, underline, italic, scale_);
     }
     table.insert_or_assign(id, std::move(*font));
     Invalidate(root_ ? root_->GetPos() : UiRect{});
@@ -350,8 +354,30 @@ HFONT CSkinManagerUI::GetDefaultFont() {
         return defaultFont_->font.get();
     if (Shared().defaultFont)
         return Shared().defaultFont->font.get();
-    defaultFont_ = MakeFont(L"", 0, false, false, false);
+    defaultFont_ = MakeFont(L"", 0, false, false, false, scale_);
     return defaultFont_ ? defaultFont_->font.get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void CSkinManagerUI::SetDpi(int dpi) {
+    const DpiScale scale(dpi);
+    if (scale == scale_)
+        return;
+    scale_ = scale;
+    // Shared fonts belong to every window; only this window's own are made again.
+    const auto remake = [this](const SkinFont& old) {
+        return MakeFont(old.face, old.size, old.bold, old.underline, old.italic, scale_);
+    };
+    for (auto& [id, font] : fonts_) {
+        if (std::unique_ptr<SkinFont> made = remake(font))
+            font = std::move(*made);
+    }
+    if (defaultFont_) {
+        if (std::unique_ptr<SkinFont> made = remake(*defaultFont_))
+            defaultFont_ = std::move(made);
+    }
+    if (root_)
+        root_->ForEach([](CControlUI& control) { control.OnDpiChanged(); });
+    NeedUpdate();
 }
 
 // ---------------------------------------------------------------- images and defaults

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "duilib/ControlUI.h"
+#include "duilib/DpiScale.h"
 #include "duilib/GdiObjects.h"
 #include "duilib/IMessageFilterUI.h"
 #include "duilib/ImageAttribute.h"
@@ -79,7 +80,13 @@ public:
     static const std::wstring* GetMultiLanguageString(int id);
 
     // --- per window
+    // Takes the window's DPI as its scale; a window made before any description is read.
     void Init(HWND window);
+    // Values of the descriptions are in 96-DPI units; this turns them into the window's pixels.
+    const DpiScale& GetDpiScale() const { return scale_; }
+    // A new DPI (the window moved to another monitor): fonts are made again, the controls
+    // laid out again. The window's own size is the caller's business.
+    void SetDpi(int dpi);
     HWND GetPaintWindow() const { return window_; }
     // Takes the tree, gives every control this manager and lays it out before the next paint.
     CControlUI* AttachDialog(std::unique_ptr<CControlUI> root);
@@ -247,6 +254,7 @@ private:
     uint32_t selectedColor_ = 0xFFBAE4FF;
     std::map<std::wstring, std::wstring, std::less<>> windowCustom_;  // lower-case names
 
+    DpiScale scale_;
     std::map<int, SkinFont> fonts_;
     std::unique_ptr<SkinFont> defaultFont_;
     std::map<std::wstring, std::unique_ptr<SkinImage>, std::less<>> images_;

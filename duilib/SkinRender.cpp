@@ -195,9 +195,22 @@ void CSkinRender::DrawImagePart(HDC dc, HDC imageDc, const SkinImage& image, con
     }
 }
 
+namespace {
+
+// dest stays relative to the control, placed from the control's own pixels.
+UiRect ScaledDest(const UiRect& control, const UiRect& dest, const DpiScale& scale) {
+    if (dest.IsZero() || scale.IsIdentity())
+        return dest;
+    const UiRect placed = scale.Place(control.left, control.top, dest);
+    return UiRect{placed.left - control.left, placed.top - control.top, placed.right - control.left,
+                  placed.bottom - control.top};
+}
+
+}  // namespace
+
 bool CSkinRender::DrawImage(HDC dc, const SkinImage& image, const UiRect& control, const UiRect& clip,
-                            const ImageAttribute& attr) {
-    const UiRect dest = ResolveImageDest(control, attr.dest);
+                            const ImageAttribute& attr, const DpiScale& scale) {
+    const UiRect dest = ResolveImageDest(control, ScaledDest(control, attr.dest, scale));
     const UiRect source = ResolveImageSource(image.width, image.height, attr.source);
     if (dest.IsEmpty() || source.IsEmpty() || attr.fade == 0)
         return false;
@@ -214,7 +227,7 @@ bool CSkinRender::DrawImage(HDC dc, const SkinImage& image, const UiRect& contro
         DrawImagePart(dc, imageDc.get(), image, dest, source, attr.fade, attr.xTiled, attr.yTiled);
         return true;
     }
-    for (const NinePart& part : SplitNineGrid(dest, source, attr.corner)) {
+    for (const NinePart& part : SplitNineGrid(dest, source, attr.corner, scale.Rect(attr.corner))) {
         if (part.isCentre && attr.hole)
             continue;
         DrawImagePart(dc, imageDc.get(), image, part.dest, part.source, attr.fade, attr.xTiled, attr.yTiled);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "duilib/DpiScale.h"
 #include "duilib/ImageAttribute.h"
 #include "duilib/SkinImage.h"
 #include "duilib/UiTypes.h"
@@ -37,9 +38,11 @@ public:
                                                 bool alphaChannel);
 
     // Draws an image over `control` following the attribute's dest, source, corner, hole, tiling
-    // and fade; `clip` limits the drawing. False when nothing could be drawn.
+    // and fade; `clip` limits the drawing. dest and the corners' size on screen are description
+    // units, scaled by `scale`; source and the corners in the image are the image's pixels.
+    // False when nothing could be drawn.
     static bool DrawImage(HDC dc, const SkinImage& image, const UiRect& control, const UiRect& clip,
-                          const ImageAttribute& attr);
+                          const ImageAttribute& attr, const DpiScale& scale = DpiScale());
     // Copies (or blends) one source part of an image into a destination rectangle.
     static void DrawImagePart(HDC dc, HDC imageDc, const SkinImage& image, const UiRect& dest,
                               const UiRect& source, uint8_t fade, bool xTiled, bool yTiled);

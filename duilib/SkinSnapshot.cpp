@@ -167,6 +167,8 @@ bool ParseSkinSnapshotOption(std::wstring_view name, std::wstring_view value, Sk
         parsed = ParseSetting(value, request);
     } else if (name == L"--size") {
         parsed = ParseSize(value, request);
+    } else if (name == L"--dpi") {
+        parsed = ParseWholeNumber(value, request.dpi) && request.dpi >= 48 && request.dpi <= 768;
     } else {
         error = L"unknown option " + std::wstring(name);
         return false;
@@ -175,6 +177,7 @@ bool ParseSkinSnapshotOption(std::wstring_view name, std::wstring_view value, Sk
         const wchar_t* expected = name == L"--select" ? L"CONTROL=PAGE"
                                   : name == L"--set"  ? L"CONTROL.ATTRIBUTE=VALUE"
                                   : name == L"--size" ? L"WIDTHxHEIGHT (1 to 8192 each)"
+                                  : name == L"--dpi"  ? L"a DPI from 48 to 768"
                                                       : L"a name";
         error = std::wstring(name) + L" \"" + std::wstring(value) + L"\": expected " + expected;
     }
@@ -210,6 +213,9 @@ SkinSnapshotResult PrepareSkinWindow(const SkinSnapshotRequest& request, CSkinHo
         error = L"cannot create the window";
         return SkinSnapshotResult::kFailed;
     }
+    // Before the description is read: its size and fonts are made at that density.
+    if (request.dpi > 0)
+        window.Manager().SetDpi(request.dpi);
     BaseClassControls baseClasses;
     if (!window.Load(request.skin, request.callback ? request.callback : &baseClasses, &error)) {
         error = L"cannot build " + request.skin + L": " + error;

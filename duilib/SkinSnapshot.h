@@ -39,6 +39,7 @@ struct SkinSnapshotRequest {
     std::vector<std::wstring> hot;
     int width = 0;  // 0: the size of the description
     int height = 0;
+    int dpi = 0;  // 0: the window's own; else the density the window is drawn at
     // Asked for element names the toolkit does not know; null: the frame-sequence controls
     // of the installer are drawn by their base classes (their first frame is their image).
     IDialogBuilderCallback* callback = nullptr;
@@ -46,7 +47,8 @@ struct SkinSnapshotRequest {
 
 // One option of the request with its value: "--skin NAME", "--select CONTROL=PAGE",
 // "--set CONTROL.ATTRIBUTE=VALUE" (VALUE may be empty or hold "="), "--hot CONTROL",
-// "--size WxH". False with the reason when the option is unknown or its value malformed.
+// "--size WxH", "--dpi N" (48 to 768). False with the reason when the option is unknown or its value
+// malformed.
 bool ParseSkinSnapshotOption(std::wstring_view name, std::wstring_view value, SkinSnapshotRequest& request,
                              std::wstring& error);
 // A whole list of option/value pairs; the skin must be among them.

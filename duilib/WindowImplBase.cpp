@@ -10,6 +10,9 @@ namespace DuiLib {
 
 namespace {
 
+// Windows 8.1 and later send it; older headers do not name it.
+constexpr UINT kDpiChangedMessage = 0x02E0;
+
 POINT PointFromLParam(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
@@ -158,6 +161,9 @@ LRESULT WindowImplBase::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lPar
         case WM_MOUSEMOVE:
             result = OnMouseMove(wParam, lParam, handled);
             break;
+        case kDpiChangedMessage:
+            result = OnDpiChangedMessage(wParam, lParam, handled);
+            break;
         default:
             break;
     }
@@ -278,7 +284,7 @@ LRESULT WindowImplBase::HitTest(POINT point) const {
     RECT client{};
     ::GetClientRect(window, &client);
     if (!::IsZoomed(window)) {
-        const UiRect& box = manager_.GetSizeBox();
+        const UiRect box = manager_.GetDpiScale().Rect(manager_.GetSizeBox());
         const bool left = point.x < client.left + box.left;
         const bool right = point.x >= client.right - box.right;
         const bool top = point.y < client.top + box.top;
@@ -300,7 +306,7 @@ LRESULT WindowImplBase::HitTest(POINT point) const {
         if (right)
             return HTRIGHT;
     }
-    const UiRect& caption = manager_.GetCaptionRect();
+    const UiRect caption = manager_.GetDpiScale().Rect(manager_.GetCaptionRect());
     if (point.x >= client.left + caption.left && point.x < client.right - caption.right &&
         point.y >= caption.top && point.y < caption.bottom) {
         const CControlUI* control = manager_.FindControl(point);
@@ -316,7 +322,7 @@ LRESULT WindowImplBase::OnGetMinMaxInfo(WPARAM, LPARAM lParam, bool& handled) {
     const RECT work = WorkAreaOfMonitor(::MonitorFromWindow(GetHWND(), MONITOR_DEFAULTTONEAREST), true);
     info->ptMaxPosition = POINT{work.left, work.top};
     info->ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
-    const UiSize minimum = manager_.GetMinInfo();
+    const UiSize minimum = manager_.GetDpiScale().Size(manager_.GetMinInfo());
     if (minimum.cx > 0 || minimum.cy > 0)
         info->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
     return 0;
@@ -339,7 +345,7 @@ LRESULT WindowImplBase::OnSize(WPARAM wParam, LPARAM, bool&) {
 
 void WindowImplBase::UpdateRoundRegion() {
     HWND window = GetHWND();
-    const UiSize round = manager_.GetRoundCorner();
+    const UiSize round = manager_.GetDpiScale().Size(manager_.GetRoundCorner());
     if (!window || ::IsIconic(window) || (round.cx == 0 && round.cy == 0))
         return;
     RECT rect{};
@@ -349,6 +355,20 @@ void WindowImplBase::UpdateRoundRegion() {
     // The window owns the region once it is set.
     if (region && !::SetWindowRgn(window, region, TRUE))
         ::DeleteObject(region);
+}
+
+LRESULT WindowImplBase::OnDpiChangedMessage(WPARAM wParam, LPARAM lParam, bool& handled) {
+    handled = true;
+    manager_.SetDpi(HIWORD(wParam));
+    // The suggested rectangle keeps the window where the user sees it on the new monitor.
+    if (const auto* suggested = reinterpret_cast<const RECT*>(lParam)) {
+        ::SetWindowPos(GetHWND(), nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left, suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    UpdateRoundRegion();
+    OnDpiChanged();
+    return 0;
 }
 
 LRESULT WindowImplBase::OnChar(WPARAM, LPARAM, bool&) {

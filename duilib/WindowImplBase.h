@@ -54,6 +54,8 @@ protected:
 
     // Once, after the control tree has been built and attached.
     virtual void OnInitWindow() {}
+    // After the window has taken a new DPI: fonts, layout and size already follow it.
+    virtual void OnDpiChanged() {}
     // "click": "closebtn" closes with 1, "minbtn"/"maxbtn"/"restorebtn" send the system command.
     virtual void OnClick(SkinNotify& notify);
 
@@ -86,6 +88,8 @@ protected:
     virtual LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam, bool& handled);
     // Every message the base does not handle itself; the window classes' own messages.
     virtual LRESULT OnCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // WM_DPICHANGED: the new scale, then the rectangle the system suggests for it.
+    LRESULT OnDpiChangedMessage(WPARAM wParam, LPARAM lParam, bool& handled);
     // The current style without the caption bits.
     virtual LONG_PTR GetStyle() const;
 

@@ -18,5 +18,5 @@ int MeasureLabelText(DuiLib::CSkinManagerUI& manager, const DuiLib::CLabelUI& la
         ::DrawTextW(dc, text.data(), static_cast<int>(text.size()), &measured, style);
     }
     ::ReleaseDC(window, dc);
-    return measured.right - measured.left;
+    return manager.GetDpiScale().UnitsCovering(measured.right - measured.left);
 }

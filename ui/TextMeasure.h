@@ -7,5 +7,6 @@
 #include "duilib/LabelUI.h"
 #include "duilib/SkinManagerUI.h"
 
-// Pixels; 0 when there is nothing to measure with (no window, no text).
+// In description units, as a fixed width is given: enough for the text as the window's scale
+// draws it. 0 when there is nothing to measure with (no window, no text).
 int MeasureLabelText(DuiLib::CSkinManagerUI& manager, const DuiLib::CLabelUI& label, std::wstring_view text);

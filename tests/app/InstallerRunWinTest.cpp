@@ -2,11 +2,14 @@
 // "立即安装" clicked on its window, the sample package downloaded from the package server and
 // installed into the default folder, "立即体验" on the finish page starting the product. Clicks are posted to
 // the window from another thread of this test, at the places the skin lays the buttons out.
+// tests/tools/dpi-scaling.sh also runs it in a prefix at 144 DPI (LUMIVANE_TEST_DPI), where
+// the installer, aware of the monitor's DPI, lays its window out at 150 %.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -35,6 +38,12 @@ struct ButtonCentres {
     POINT start{};  // "立即体验" on the finish page
 };
 
+// The session's DPI as the installer sees it; this test process itself is drawn at 96.
+int SessionDpi() {
+    const char* text = std::getenv("LUMIVANE_TEST_DPI");
+    return text && *text ? std::atoi(text) : 96;
+}
+
 ButtonCentres MeasureButtons() {
     SkinTest::UseEmbeddedSkin();
     ButtonCentres centres;
@@ -43,6 +52,14 @@ ButtonCentres MeasureButtons() {
     CMainWnd window(settings);
     if (!window.Create(nullptr, L"measure", WS_POPUP, 0))
         return centres;
+    // Laid out as the installer's window is at the session's density: told of it as a window
+    // moved to such a monitor is.
+    const DuiLib::DpiScale scale(SessionDpi());
+    if (!scale.IsIdentity()) {
+        RECT scaled{0, 0, scale.Length(600), scale.Length(400)};
+        window.SendMessage(0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(scale.Dpi(), scale.Dpi()),
+                           reinterpret_cast<LPARAM>(&scaled));
+    }
     window.GetManager().UpdateLayout();
     auto centre = [&](const wchar_t* name) {
         const DuiLib::UiRect& pos = window.GetManager().FindControl(std::wstring_view(name))->GetPos();

@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, SkinReference, testing::ValuesIn(ReadPageList())
                          });
 
 // A list cut short would silently compare fewer windows.
-TEST(SkinReferenceList, ShowsEveryWindowAndEveryPageOfTheMainWindow) {
+TEST(SkinReferenceList, ShowsEveryWindowAndEveryPageOfTheMainWindowAtEachDensity) {
     std::vector<std::wstring> skins;
     std::vector<std::wstring> mainPages;
     for (const ReferencePage& page : ReadPageList()) {
@@ -204,7 +204,7 @@ TEST(SkinReferenceList, ShowsEveryWindowAndEveryPageOfTheMainWindow) {
         skins.push_back(request.skin);
         for (const auto& [tab, index] : request.selections) {
             if (tab == L"mainTabLt")
-                mainPages.push_back(std::to_wstring(index));
+                mainPages.push_back(std::to_wstring(request.dpi) + L":" + std::to_wstring(index));
         }
     }
     for (const wchar_t* skin : {L"MainWnd.xml", L"ExitTipWnd.xml", L"MessageBox1Wnd.xml",
@@ -212,7 +212,10 @@ TEST(SkinReferenceList, ShowsEveryWindowAndEveryPageOfTheMainWindow) {
         EXPECT_NE(std::find(skins.begin(), skins.end(), skin), skins.end())
             << Utils::ToNarrow(skin, Utils::kCodePageUtf8);
     std::sort(mainPages.begin(), mainPages.end());
-    EXPECT_EQ(mainPages, (std::vector<std::wstring>{L"0", L"1", L"2", L"3"}));
+    // Every page at the window's own density (96 here) and at 150 % and 200 %.
+    EXPECT_EQ(mainPages,
+              (std::vector<std::wstring>{L"0:0", L"0:1", L"0:2", L"0:3", L"144:0", L"144:1", L"144:2",
+                                         L"144:3", L"192:0", L"192:1", L"192:2", L"192:3"}));
 }
 
 }  // namespace

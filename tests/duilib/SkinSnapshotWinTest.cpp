@@ -86,6 +86,43 @@ TEST(SkinSnapshot, TheFirstEditOfASelectedPageShowsItsText) {
     EXPECT_GT(differing, 100u);
 }
 
+// A picture at another density is the window as that density makes it: 1.5 and 2 times
+// the description's size, text and all, not a stretched copy of the 96-DPI picture.
+TEST(SkinSnapshot, ADensityDrawsTheWindowAtItsScale) {
+    const struct {
+        const wchar_t* dpi;
+        int width, height;
+    } cases[] = {{L"96", 360, 180}, {L"144", 540, 270}, {L"192", 720, 360}};
+    std::vector<uint32_t> at96;
+    for (const auto& c : cases) {
+        SkinSnapshotRequest request;
+        std::wstring error;
+        ASSERT_TRUE(DuiLib::ParseSkinSnapshotArguments({L"--skin", L"ExitTipWnd.xml", L"--dpi", c.dpi},
+                                                       request, error))
+            << error;
+        SkinSnapshot snapshot;
+        ASSERT_EQ(DuiLib::RenderSkinSnapshot(request, snapshot, error), SkinSnapshotResult::kRendered)
+            << error;
+        ASSERT_EQ(snapshot.width, c.width) << c.dpi;
+        ASSERT_EQ(snapshot.height, c.height) << c.dpi;
+        if (at96.empty()) {
+            at96 = snapshot.pixels;
+            continue;
+        }
+        // Each 96-DPI pixel's block at 192 DPI: sharp text differs from a block copy somewhere.
+        if (c.width == 720) {
+            std::size_t differing = 0;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    const uint32_t copy = at96[static_cast<std::size_t>(y / 2) * 360 + x / 2];
+                    differing += snapshot.pixels[static_cast<std::size_t>(y) * c.width + x] != copy ? 1 : 0;
+                }
+            }
+            EXPECT_GT(differing, 1000u);
+        }
+    }
+}
+
 struct BadOption {
     std::vector<std::wstring> arguments;
     const wchar_t* reason;  // part of the message
@@ -101,6 +138,9 @@ TEST(SkinSnapshot, MalformedOptionsAreRefusedWithTheirReason) {
         {{L"--set", L"btn.=1"}, L"expected CONTROL.ATTRIBUTE=VALUE"},
         {{L"--size", L"0x10"}, L"expected WIDTHxHEIGHT"},
         {{L"--size", L"10x9000"}, L"expected WIDTHxHEIGHT"},
+        {{L"--dpi", L"47"}, L"expected a DPI from 48 to 768"},
+        {{L"--dpi", L"769"}, L"expected a DPI from 48 to 768"},
+        {{L"--dpi", L"1.5"}, L"expected a DPI from 48 to 768"},
         {{L"--hot", L""}, L"expected a name"},
         {{L"--colour", L"red"}, L"unknown option --colour"},
         {{L"--hot"}, L"--hot needs a value"},

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "duilib/ButtonUI.h"
 #include "duilib/DuiFrame.h"
@@ -55,6 +57,47 @@ void CALLBACK CloseWhenDue(HWND window, UINT, UINT_PTR, DWORD) {
     ::PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
+// DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, as the manifest of LumivaneSetup.exe asks.
+bool BecomePerMonitorAware() {
+    using SetContextFunction = BOOL(WINAPI*)(HANDLE);
+    // user32 is delay-loaded here: nothing has needed it yet.
+    HMODULE user32 = ::LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const auto setContext = reinterpret_cast<SetContextFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    return setContext && setContext(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)));
+}
+
+void PumpFor(
+    DWORD milliseconds, const std::function<bool()>& done = [] { return false; }) {
+    const DWORD start = ::GetTickCount();
+    while (!done() && ::GetTickCount() - start < milliseconds) {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        ::Sleep(10);
+    }
+}
+
+LRESULT HitTestAt(HWND window, int x, int y) {
+    POINT screen{x, y};
+    ::ClientToScreen(window, &screen);
+    return ::SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+}
+
+SIZE WindowSize(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+int FontHeight(HFONT font) {
+    LOGFONTW logFont{};
+    ::GetObjectW(font, sizeof(logFont), &logFont);
+    return logFont.lfHeight;
+}
+
 }  // namespace
 
 int RunFrameMissingSkinRole() {
@@ -76,5 +119,58 @@ int RunFrameShowRole(const wchar_t* skin, const wchar_t* milliseconds) {
                &CloseWhenDue);
     frame.ShowModal();
     ::DestroyWindow(backdrop);
+    return 0;
+}
+
+int RunFrameDpiRole() {
+    const bool aware = BecomePerMonitorAware();
+    PrepareToolkit();
+    SIZE dialogSize{};
+    {
+        BaseClassFrame dialog(L"MessageBox2Wnd.xml");
+        if (!dialog.Create(nullptr, L"Vanelume", 0x10CF0000 & ~WS_VISIBLE, 0))
+            return 2;
+        dialogSize = WindowSize(dialog.GetHWND());
+    }
+
+    BaseClassFrame main(L"MainWnd.xml");
+    if (!main.Create(nullptr, L"Vanelume", 0x10CF0000 & ~WS_VISIBLE, 0))
+        return 2;
+    HWND window = main.GetHWND();
+    ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    PumpFor(300);
+    DuiLib::CSkinManagerUI& manager = main.GetManager();
+    const DuiLib::DpiScale& scale = manager.GetDpiScale();
+    const SIZE mainSize = WindowSize(window);
+    // In the caption band's last rows, over the title row's empty middle, and just below it.
+    const LRESULT inBand = HitTestAt(window, scale.Edge(300), scale.Edge(35) - 2);
+    const LRESULT belowBand = HitTestAt(window, scale.Edge(300), scale.Edge(35) + 2);
+    DuiLib::UiRect close;
+    if (DuiLib::CControlUI* button = manager.FindControl(std::wstring_view(L"closebtn")))
+        close = button->GetPos();
+    RECT mainRect{};
+    RECT shadowRect{};
+    ::GetWindowRect(window, &mainRect);
+    ::GetWindowRect(main.GetShadow().GetHWND(), &shadowRect);
+    const DuiLib::ShadowSettings& shadow = main.GetShadow().GetSettings();
+
+    // The close button's own centre, as a user's click reaches it.
+    const LPARAM at = MAKELPARAM((close.left + close.right) / 2, (close.top + close.bottom) / 2);
+    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(window, WM_LBUTTONUP, 0, at);
+    PumpFor(10000, [window] { return !::IsWindow(window); });
+    const bool closed = !::IsWindow(window);
+
+    wchar_t line[512];
+    std::swprintf(line, 512,
+                  L"frame-dpi aware=%d dpi=%d main=%ldx%ld dialog=%ldx%ld font=%d band=%ld below=%ld "
+                  L"close=%d,%d,%d,%d closed=%d shadow=%d,%d,%d at=%ld,%ld size=%ldx%ld",
+                  aware ? 1 : 0, scale.Dpi(), mainSize.cx, mainSize.cy, dialogSize.cx, dialogSize.cy,
+                  FontHeight(manager.GetFont(0)), static_cast<long>(inBand), static_cast<long>(belowBand),
+                  close.left, close.top, close.right, close.bottom, closed ? 1 : 0, shadow.size,
+                  shadow.xOffset, shadow.yOffset, shadowRect.left - mainRect.left,
+                  shadowRect.top - mainRect.top, shadowRect.right - shadowRect.left,
+                  shadowRect.bottom - shadowRect.top);
+    ::OutputDebugStringW(line);
     return 0;
 }

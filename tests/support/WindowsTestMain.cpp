@@ -7,6 +7,7 @@
 //   --name-threads            run a worker named "UnInstaller", then one without a name
 //   --frame-missing-skin      create a frame whose description is missing (ends with 1)
 //   --frame-show SKIN MS      show SKIN as a real frame with its shadow for MS milliseconds
+//   --frame-dpi               measure the main window and a dialog at the session's DPI
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,8 @@ int wmain(int argc, wchar_t** argv) {
         return LogToFileAndDie(argv[2], argv[3]);
     if (argc == 2 && std::wstring(argv[1]) == L"--frame-missing-skin")
         return RunFrameMissingSkinRole();
+    if (argc == 2 && std::wstring(argv[1]) == L"--frame-dpi")
+        return RunFrameDpiRole();
     if (argc == 4 && std::wstring(argv[1]) == L"--frame-show")
         return RunFrameShowRole(argv[2], argv[3]);
     testing::InitGoogleTest(&argc, argv);

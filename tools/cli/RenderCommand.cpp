@@ -22,7 +22,7 @@ namespace {
 constexpr int kExitRenderFailed = 1;
 constexpr char kUsage[] =
     "usage: lumivane-cli render --skin NAME [--select CONTROL=PAGE]... [--set CONTROL.ATTRIBUTE=VALUE]... "
-    "[--hot CONTROL]... [--size WxH] --out FILE.png\n";
+    "[--hot CONTROL]... [--size WxH] [--dpi N] --out FILE.png\n";
 
 void Fail(const std::wstring& text) {
     std::fprintf(stderr, "render: %s\n", Utils::ToNarrow(text, Utils::kCodePageUtf8).c_str());
