@@ -22,6 +22,8 @@ namespace {
 // What the pipeline reports, gathered from its workers for the main thread.
 class RunWatcher {
 public:
+    explicit RunWatcher(long downloadType) { end_.downloadType = downloadType; }
+
     EventCallback Callback() {
         return [this](int32_t code, double value, const wchar_t* text) {
             OnEvent(code, value, text ? text : L"");
@@ -55,16 +57,15 @@ public:
         return installingStarted_;
     }
 
-    long downloadType = 1;
-
 private:
     void OnEvent(int32_t code, double value, const std::wstring& text) {
         std::lock_guard<std::mutex> lock(mutex_);
+        // The first final event decides, as in the window.
+        if (NoteRunEvent(end_, code, value, text)) {
+            finalText_ = text;
+            ended_.notify_all();
+        }
         switch (code) {
-            case DL_CODE_ERROR:
-                if (IsDigestMismatchText(text))
-                    end_.digestMismatch = true;
-                break;
             case IST_CODE_START:
                 installingStarted_ = true;
                 break;
@@ -73,20 +74,6 @@ private:
                 break;
             case RPT_UNINST_EP:
                 uninstEp_ = text;
-                break;
-            case DL_CODE_FAIL:
-            case INSTALL_SUCCESS:
-            case IST_CODE_FAIL:
-            case UNIST_CODE_FAIL:
-            case UNIST_CODE_ERROR:
-                // The first final event decides, as in the window.
-                if (end_.finalCode == 0) {
-                    end_.finalCode = code;
-                    end_.value = value;
-                    end_.downloadType = downloadType;
-                    finalText_ = text;
-                    ended_.notify_all();
-                }
                 break;
             default:
                 break;
@@ -173,8 +160,7 @@ FailureCause RunSilentInstallation(const InstallerSettings& settings) {
 
     const std::wstring oldUninstaller =
         InstallChecks::IsOverrideDisabled(saved.installPath, dir) ? std::wstring() : saved.uninstEp;
-    RunWatcher watcher;
-    watcher.downloadType = settings.DownloadType;
+    RunWatcher watcher(settings.DownloadType);
     DownloadInstallerOptions options;
     options.downloadType = settings.DownloadType;
     options.installNew = settings.installNew;

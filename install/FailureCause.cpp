@@ -178,3 +178,13 @@ bool IsDigestMismatchText(std::wstring_view text) {
     // "curl文件md5校验失败", "mtcurl文件md5校验失败"; a missing digest reads "...获取url-md5失败".
     return text.find(L"校验失败") != std::wstring_view::npos;
 }
+
+bool NoteRunEvent(RunEnd& end, int32_t code, double value, std::wstring_view text) {
+    if (code == DL_CODE_ERROR && IsDigestMismatchText(text))
+        end.digestMismatch = true;
+    if (!IsFinalRunEvent(code) || end.finalCode != 0)
+        return false;
+    end.finalCode = code;
+    end.value = value;
+    return true;
+}

@@ -42,6 +42,10 @@ struct RunEnd {
     long httpStatus = 0;  // the answer's status
 };
 
+// Notes one event of the run in end: a failed digest check, and the run's first final
+// event with its value (later ones do not change it). True when this event was that one.
+bool NoteRunEvent(RunEnd& end, int32_t code, double value, std::wstring_view text);
+
 FailureCause ClassifyRunEnd(const RunEnd& end);
 
 // Whether a downloader's error text (DL_CODE_ERROR) tells of a package that did not match

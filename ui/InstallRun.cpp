@@ -22,11 +22,6 @@ const char* RunPhaseName(RunPhase phase) {
     return "unknown";
 }
 
-bool IsFinalRunEvent(int32_t code) {
-    return code == DL_CODE_FAIL || code == INSTALL_SUCCESS || code == IST_CODE_FAIL ||
-           code == UNIST_CODE_FAIL || code == UNIST_CODE_ERROR;
-}
-
 bool InstallRun::BeginChecks() {
     if (phase_ != RunPhase::Idle && phase_ != RunPhase::Failed)
         return false;

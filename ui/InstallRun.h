@@ -48,7 +48,3 @@ private:
     uint32_t number_ = 0;
     bool decided_ = false;  // the current run has had its final event
 };
-
-// True for the events that end a run: the download's failure, the package's success or
-// failure, the old version's failed removal.
-bool IsFinalRunEvent(int32_t code);

@@ -390,6 +390,7 @@ void CMainWnd::OnInstallNotify(bool go) {
         startPage = mainTabLt->GetCurSel();
         const uint32_t run = run_.Launch(!oldUninstallerOfRun_.empty());
         runEnd_ = RunEnd{};
+        runEnd_.downloadType = settings_.DownloadType;
         UTILS_LOG_LINE(L"run %u starts", run);
         SelectPage(kProgressPage);
         pipeline->Start(MakeWindowEventCallback(GetHWND(), events_, run));

@@ -100,12 +100,8 @@ void CMainWnd::OnInstallEvent(const InstallEvent& received) {
         UTILS_LOG_LINE(L"ignored: run %u is %hs", run_.Number(), RunPhaseName(run_.Phase()));
         return;
     }
-    if (event->code == DL_CODE_ERROR && IsDigestMismatchText(event->text))
-        runEnd_.digestMismatch = true;
+    NoteRunEvent(runEnd_, event->code, event->value, event->text);
     if (verdict == InstallRun::Verdict::Decide) {
-        runEnd_.finalCode = event->code;
-        runEnd_.value = event->value;
-        runEnd_.downloadType = settings_.DownloadType;
         if (event->code == DL_CODE_FAIL && pipeline) {
             const DownloadFailure failure = pipeline->LastDownloadFailure();
             runEnd_.probeResult = failure.probeResult;

@@ -52,3 +52,8 @@ const char* InstallEventName(int32_t code) {
             return "UNKNOWN";
     }
 }
+
+bool IsFinalRunEvent(int32_t code) {
+    return code == DL_CODE_FAIL || code == INSTALL_SUCCESS || code == IST_CODE_FAIL ||
+           code == UNIST_CODE_FAIL || code == UNIST_CODE_ERROR;
+}

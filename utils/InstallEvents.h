@@ -35,3 +35,7 @@ enum InstallEventCode : int32_t {
 
 // "DL_CODE_START" for 1001 and so on; "UNKNOWN" for a code that is not in the table.
 const char* InstallEventName(int32_t code);
+
+// True for the events that end an installation run: the download's failure, the package's
+// success or failure, the old version's failed removal.
+bool IsFinalRunEvent(int32_t code);
