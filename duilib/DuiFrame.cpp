@@ -57,8 +57,7 @@ void CDuiFrame::ApplyShadowGeometry() {
         const std::wstring* holeText = manager_.GetWindowCustomAttribute(L"shadowholeoffset");
         const UiRect corners = cornerText ? ParseSkinRect(*cornerText) : UiRect{};
         const UiRect hole = holeText ? ParseSkinRect(*holeText) : corners;
-        // The corners are the image's own pixels too, so they stay as the image has them.
-        shadow_.SetImage(*image, corners, hole);
+        shadow_.SetImage(*image, corners, hole, scale);
     }
     if (const std::wstring* size = manager_.GetWindowCustomAttribute(L"shadowsize")) {
         const int units = ParseSkinInt(*size);

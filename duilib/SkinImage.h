@@ -12,6 +12,9 @@ struct SkinImage {
     int width = 0;
     int height = 0;
     bool alphaChannel = false;  // blend with per-pixel alpha instead of copying
+    // The DPI the pixels are made for: an image's source and corner values, given in
+    // 96-DPI pixels, are scaled by it to find their pixels in this image.
+    int dpi = 96;
 };
 
 }  // namespace DuiLib

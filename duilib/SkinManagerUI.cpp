@@ -363,6 +363,9 @@ void CSkinManagerUI::SetDpi(int dpi) {
     if (scale == scale_)
         return;
     scale_ = scale;
+    // This window's images are made again for the new scale as they are drawn; nothing keeps
+    // a pointer to one between paints.
+    images_.clear();
     // Shared fonts belong to every window; only this window's own are made again.
     const auto remake = [this](const SkinFont& old) {
         return MakeFont(old.face, old.size, old.bold, old.underline, old.italic, scale_);
@@ -382,8 +385,17 @@ void CSkinManagerUI::SetDpi(int dpi) {
 
 // ---------------------------------------------------------------- images and defaults
 
+// Images are made for one DPI (ImageScaling.h); windows on monitors of different DPIs share
+// the table, so the DPI is part of the key.
+std::wstring CSkinManagerUI::ImageKey(const ImageAttribute& attr) const {
+    std::wstring key = attr.CacheKey();
+    if (!scale_.IsIdentity())
+        key += L"|dpi=" + std::to_wstring(scale_.Dpi());
+    return key;
+}
+
 const SkinImage* CSkinManagerUI::GetImage(const ImageAttribute& attr) {
-    const std::wstring key = attr.CacheKey();
+    const std::wstring key = ImageKey(attr);
     if (auto found = images_.find(key); found != images_.end())
         return found->second.get();
     if (auto found = Shared().images.find(key); found != Shared().images.end())
@@ -392,11 +404,11 @@ const SkinImage* CSkinManagerUI::GetImage(const ImageAttribute& attr) {
 }
 
 const SkinImage* CSkinManagerUI::AddImage(const ImageAttribute& attr, bool shared) {
-    std::unique_ptr<SkinImage> image = CSkinRender::LoadImage(attr);
+    std::unique_ptr<SkinImage> image = CSkinRender::LoadImage(attr, scale_);
     if (!image)
         return nullptr;
     auto& table = shared ? Shared().images : images_;
-    auto [slot, inserted] = table.insert_or_assign(attr.CacheKey(), std::move(image));
+    auto [slot, inserted] = table.insert_or_assign(ImageKey(attr), std::move(image));
     (void)inserted;
     return slot->second.get();
 }

@@ -124,6 +124,7 @@ public:
 
     // Images by their cache key: the window's table, then the shared table, else loaded
     // into the window's (or, with shared, the process's) table. Null when it cannot load.
+    // Each is made for this window's scale.
     const SkinImage* GetImage(const ImageAttribute& attr);
     const SkinImage* AddImage(const ImageAttribute& attr, bool shared);
 
@@ -257,6 +258,8 @@ private:
     DpiScale scale_;
     std::map<int, SkinFont> fonts_;
     std::unique_ptr<SkinFont> defaultFont_;
+    std::wstring ImageKey(const ImageAttribute& attr) const;
+
     std::map<std::wstring, std::unique_ptr<SkinImage>, std::less<>> images_;
     std::map<std::wstring, std::wstring, std::less<>> defaults_;  // lower-case class names
 

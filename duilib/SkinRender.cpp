@@ -8,6 +8,7 @@
 
 #include "duilib/GdiObjects.h"
 #include "duilib/ImagePixels.h"
+#include "duilib/ImageScaling.h"
 #include "duilib/PaintMath.h"
 #include "duilib/SkinManagerUI.h"
 #include "duilib/SkinValues.h"
@@ -163,10 +164,27 @@ std::unique_ptr<SkinImage> CSkinRender::LoadImage(std::wstring_view name, std::w
     return MakeImage(decoded.width, decoded.height, decoded.pixels.data(), decoded.alphaChannel);
 }
 
-std::unique_ptr<SkinImage> CSkinRender::LoadImage(const ImageAttribute& attr) {
+std::unique_ptr<SkinImage> CSkinRender::LoadImage(const ImageAttribute& attr, const DpiScale& scale) {
     if (attr.isColor)
         return MakeColorImage(attr.color);
-    return LoadImage(attr.file, attr.resType, attr.hasMask, attr.mask);
+    if (scale.IsIdentity() || attr.file.empty() || attr.resType == kColorResourceType)
+        return LoadImage(attr.file, attr.resType, attr.hasMask, attr.mask);
+    std::vector<uint8_t> bytes;
+    int density = 1;
+    if (WantsDenseVariant(scale) && ReadImageBytes(DenseVariantName(attr.file), attr.resType, bytes))
+        density = kDenseImageFactor;
+    else if (!ReadImageBytes(attr.file, attr.resType, bytes))
+        return nullptr;
+    DecodedImage decoded;
+    if (!DecodeSkinImage(bytes.data(), bytes.size(), attr.hasMask, attr.mask, decoded))
+        return nullptr;
+    const DecodedImage scaled = ResampleImage(decoded, ScaledImageLength(decoded.width, density, scale),
+                                              ScaledImageLength(decoded.height, density, scale));
+    std::unique_ptr<SkinImage> image =
+        MakeImage(scaled.width, scaled.height, scaled.pixels.data(), scaled.alphaChannel);
+    if (image)
+        image->dpi = scale.Dpi();
+    return image;
 }
 
 void CSkinRender::DrawImagePart(HDC dc, HDC imageDc, const SkinImage& image, const UiRect& dest,
@@ -211,7 +229,8 @@ UiRect ScaledDest(const UiRect& control, const UiRect& dest, const DpiScale& sca
 bool CSkinRender::DrawImage(HDC dc, const SkinImage& image, const UiRect& control, const UiRect& clip,
                             const ImageAttribute& attr, const DpiScale& scale) {
     const UiRect dest = ResolveImageDest(control, ScaledDest(control, attr.dest, scale));
-    const UiRect source = ResolveImageSource(image.width, image.height, attr.source);
+    const DpiScale imageScale(image.dpi);
+    const UiRect source = ResolveImageSource(image.width, image.height, imageScale.Rect(attr.source));
     if (dest.IsEmpty() || source.IsEmpty() || attr.fade == 0)
         return false;
     const UiRect area = IntersectRects(dest, clip);
@@ -227,7 +246,8 @@ bool CSkinRender::DrawImage(HDC dc, const SkinImage& image, const UiRect& contro
         DrawImagePart(dc, imageDc.get(), image, dest, source, attr.fade, attr.xTiled, attr.yTiled);
         return true;
     }
-    for (const NinePart& part : SplitNineGrid(dest, source, attr.corner, scale.Rect(attr.corner))) {
+    for (const NinePart& part :
+         SplitNineGrid(dest, source, imageScale.Rect(attr.corner), scale.Rect(attr.corner))) {
         if (part.isCentre && attr.hole)
             continue;
         DrawImagePart(dc, imageDc.get(), image, part.dest, part.source, attr.fade, attr.xTiled, attr.yTiled);

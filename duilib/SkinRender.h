@@ -28,8 +28,11 @@ public:
     // none: archive or resource folder, then the name as a path) and decodes. Null on failure.
     static std::unique_ptr<SkinImage> LoadImage(std::wstring_view name, std::wstring_view resType,
                                                 bool hasMask, uint32_t mask);
-    // Loads what an image attribute names (file, res/restype or color).
-    static std::unique_ptr<SkinImage> LoadImage(const ImageAttribute& attr);
+    // Loads what an image attribute names (file, res/restype or color) for a window at
+    // `scale`: above 96 DPI from the image's "@2x" twin where there is one, and resampled to
+    // the scale (ImageScaling.h).
+    static std::unique_ptr<SkinImage> LoadImage(const ImageAttribute& attr,
+                                                const DpiScale& scale = DpiScale());
     // A 1 by 1 image of the colour, stored premultiplied like decoded images.
     static std::unique_ptr<SkinImage> MakeColorImage(uint32_t argb);
     static uint32_t PremultiplyArgb(uint32_t argb);
@@ -39,7 +42,8 @@ public:
 
     // Draws an image over `control` following the attribute's dest, source, corner, hole, tiling
     // and fade; `clip` limits the drawing. dest and the corners' size on screen are description
-    // units, scaled by `scale`; source and the corners in the image are the image's pixels.
+    // units, scaled by `scale`; source and the corners in the image are 96-DPI pixels of the
+    // image, scaled by the DPI the image was made for.
     // False when nothing could be drawn.
     static bool DrawImage(HDC dc, const SkinImage& image, const UiRect& control, const UiRect& clip,
                           const ImageAttribute& attr, const DpiScale& scale = DpiScale());

@@ -244,8 +244,10 @@ void CWndShadow::ShowWithoutActivating() {
 }
 
 POINT CWndShadow::ShadowOrigin(const RECT& parentRect) const {
-    if (image_)
-        return POINT{parentRect.left - imageCorners_.left, parentRect.top - imageCorners_.top};
+    if (image_) {
+        const UiRect reach = imageScale_.Rect(imageCorners_);
+        return POINT{parentRect.left - reach.left, parentRect.top - reach.top};
+    }
     return POINT{parentRect.left + settings_.xOffset - settings_.size,
                  parentRect.top + settings_.yOffset - settings_.size};
 }
@@ -261,8 +263,9 @@ void CWndShadow::Update(HWND parent) {
     int shadowWidth = ShadowExtent(width, settings_);
     int shadowHeight = ShadowExtent(height, settings_);
     if (image_) {
-        shadowWidth = width + imageCorners_.left + imageCorners_.right;
-        shadowHeight = height + imageCorners_.top + imageCorners_.bottom;
+        const UiRect reach = imageScale_.Rect(imageCorners_);
+        shadowWidth = width + reach.left + reach.right;
+        shadowHeight = height + reach.top + reach.bottom;
     }
     DibSection dib;
     if (shadowWidth <= 0 || shadowHeight <= 0 || shadowWidth > kShadowMaxSide ||
@@ -284,7 +287,7 @@ void CWndShadow::Update(HWND parent) {
             imageCorners_.right + imageHoleOffset_.right, imageCorners_.bottom + imageHoleOffset_.bottom};
         attr.hole = true;
         const UiRect whole{0, 0, shadowWidth, shadowHeight};
-        CSkinRender::DrawImage(dc.get(), *image_, whole, whole, attr);
+        CSkinRender::DrawImage(dc.get(), *image_, whole, whole, attr, imageScale_);
         ::GdiFlush();
     } else {
         ShadowBitmap bitmap;
@@ -343,13 +346,15 @@ bool CWndShadow::SetColor(uint32_t color) {
     return true;
 }
 
-bool CWndShadow::SetImage(std::wstring_view image, const UiRect& corners, const UiRect& holeOffset) {
-    std::unique_ptr<SkinImage> loaded = CSkinRender::LoadImage(ParseImageAttribute(image));
+bool CWndShadow::SetImage(std::wstring_view image, const UiRect& corners, const UiRect& holeOffset,
+                          const DpiScale& scale) {
+    std::unique_ptr<SkinImage> loaded = CSkinRender::LoadImage(ParseImageAttribute(image), scale);
     if (!loaded)
         return false;
     image_ = std::move(loaded);
     imageCorners_ = corners;
     imageHoleOffset_ = holeOffset;
+    imageScale_ = scale;
     RedrawIfShown();
     return true;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "duilib/DpiScale.h"
 #include "duilib/ShadowPixels.h"
 #include "duilib/SkinImage.h"
 #include "duilib/UiTypes.h"
@@ -47,9 +48,11 @@ public:
     bool SetPosition(int x, int y);
     bool SetColor(uint32_t color);
     // Image mode: the image (from the skin) drawn as a nine-grid around the parent instead of
-    // the computed shadow; corners are also how far it reaches beyond the parent. False when
-    // the image cannot be loaded.
-    bool SetImage(std::wstring_view image, const UiRect& corners, const UiRect& holeOffset);
+    // the computed shadow; corners are also how far it reaches beyond the parent. Corners and
+    // hole offset are 96-DPI pixels of the image; the image is loaded for `scale` and both are
+    // scaled with it. False when the image cannot be loaded.
+    bool SetImage(std::wstring_view image, const UiRect& corners, const UiRect& holeOffset,
+                  const DpiScale& scale = DpiScale());
     // Redraws and repositions the shadow around parent.
     void Update(HWND parent);
 
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<SkinImage> image_;
     UiRect imageCorners_;
     UiRect imageHoleOffset_;
+    DpiScale imageScale_;
     HWND parent_ = nullptr;
 };
 

@@ -1,5 +1,5 @@
 // Skin images from real PNG files: loading by path, alpha, mask, nine-grid, tiling,
-// dest/source, fade and the five-state picture of a button.
+// dest/source, fade, the five-state picture of a button, and the "@2x" twins of dense displays.
 
 #include <windows.h>
 
@@ -14,6 +14,8 @@
 
 #include "duilib/ButtonUI.h"
 #include "duilib/SkinManagerUI.h"
+#include "duilib/SkinRender.h"
+#include "duilib/WndShadow.h"
 #include "tests/duilib/SkinWinTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -171,6 +173,122 @@ TEST_F(SkinImages, AnImageIsLoadedOncePerWindow) {
               first);
     EXPECT_EQ(first->width, 1);
     EXPECT_FALSE(first->alphaChannel);
+}
+
+// ---- dense displays: the "@2x" twin and images made for the window's scale
+
+using DuiLib::DpiScale;
+
+TEST_F(SkinImages, AboveNinetySixDpiTheTwinIsTakenAndMadeForTheScale) {
+    const std::wstring path = Png(L"pic.png", 2, 2, std::vector<uint32_t>(4, kRed));
+    Png(L"pic@2x.png", 4, 4, std::vector<uint32_t>(16, kBlue));
+    const struct {
+        int dpi;
+        int side;
+        uint32_t colour;  // 0xRRGGBB as the DIB holds it
+    } cases[] = {{96, 2, 0xFF0000}, {120, 3, 0x0000FF}, {144, 3, 0x0000FF}, {192, 4, 0x0000FF}};
+    for (const auto& c : cases) {
+        const auto image = DuiLib::CSkinRender::LoadImage(DuiLib::ParseImageAttribute(path), DpiScale(c.dpi));
+        ASSERT_NE(image, nullptr) << c.dpi;
+        EXPECT_EQ(image->width, c.side) << c.dpi;
+        EXPECT_EQ(image->height, c.side) << c.dpi;
+        EXPECT_EQ(image->dpi, c.dpi);
+        const Pixels drawn = SkinTest::PaintOnWhite(c.side, c.side, [&](HDC dc) {
+            DuiLib::CSkinRender::DrawImage(dc, *image, UiRect{0, 0, c.side, c.side},
+                                           UiRect{0, 0, c.side, c.side}, DuiLib::ImageAttribute{},
+                                           DpiScale(c.dpi));
+        });
+        EXPECT_EQ(drawn.CountColor(UiRect{0, 0, c.side, c.side}, c.colour), c.side * c.side) << c.dpi;
+    }
+}
+
+TEST_F(SkinImages, WithoutATwinTheImageIsInterpolatedNotRepeated) {
+    const std::wstring path = Png(L"pair.png", 2, 1, {kRed, kBlue});
+    const auto image = DuiLib::CSkinRender::LoadImage(DuiLib::ParseImageAttribute(path), DpiScale(192));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 2);
+    const Pixels drawn = SkinTest::PaintOnWhite(4, 2, [&](HDC dc) {
+        DuiLib::CSkinRender::DrawImage(dc, *image, UiRect{0, 0, 4, 2}, UiRect{0, 0, 4, 2},
+                                       DuiLib::ImageAttribute{}, DpiScale(192));
+    });
+    EXPECT_EQ(drawn.At(0, 0), 0xFF0000u);
+    EXPECT_EQ(drawn.At(3, 0), 0x0000FFu);
+    // Pixel copies would give pure red and pure blue here.
+    EXPECT_EQ(drawn.At(1, 0), 0xBF0040u);
+    EXPECT_EQ(drawn.At(2, 0), 0x4000BFu);
+}
+
+TEST_F(SkinImages, NineGridCornersComeFromTheTwinPixelForPixel) {
+    // Corners of 1 unit: 1 pixel in the image, 2 in its twin. The twin's corner holds a pattern
+    // that a stretched 1-pixel corner could not give.
+    const uint32_t c = kRed, e = kGreen, m = kBlue, d = 0x000080FF;
+    const std::wstring path = Png(L"nine.png", 3, 3, {c, e, c, e, m, e, c, e, c});
+    std::vector<uint32_t> twin(36, m);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool cornerX = x < 2 || x >= 4, cornerY = y < 2 || y >= 4;
+            if (cornerX && cornerY)
+                twin[y * 6 + x] = (x == 0 || x == 5) && (y == 0 || y == 5) ? c : d;
+            else if (cornerX || cornerY)
+                twin[y * 6 + x] = e;
+        }
+    Png(L"nine@2x.png", 6, 6, twin);
+    SkinWindow window(L"<Window><Label bkimage=\"file='" + path + L"' corner='1,1,1,1'\"/></Window>", 40, 40);
+    ASSERT_TRUE(window.Ready()) << window.Error();
+    window.Manager().SetDpi(192);
+    const Pixels pixels = window.Paint();
+    EXPECT_EQ(pixels.CountColor(UiRect{0, 0, 40, 40}, 0xFF0000), 4);  // the outermost pixels only
+    EXPECT_EQ(pixels.At(1, 1), 0x000080u);
+    EXPECT_EQ(pixels.At(1, 0), 0x000080u);
+    EXPECT_EQ(pixels.At(38, 38), 0x000080u);
+    EXPECT_EQ(pixels.At(2, 0), 0x00FF00u);
+    EXPECT_EQ(pixels.At(20, 20), 0x0000FFu);
+}
+
+TEST_F(SkinImages, EachScaleHasItsOwnImage) {
+    const std::wstring path = Png(L"scaled.png", 2, 2, std::vector<uint32_t>(4, kRed));
+    const DuiLib::ImageAttribute attr = DuiLib::ParseImageAttribute(path);
+    SkinWindow normal(L"<Window><Control/></Window>", 10, 10);
+    SkinWindow dense(L"<Window><Control/></Window>", 10, 10);
+    ASSERT_TRUE(normal.Ready() && dense.Ready());
+    dense.Manager().SetDpi(144);
+    // Shared images serve every window, whatever monitor it is on.
+    const DuiLib::SkinImage* small = normal.Manager().AddImage(attr, true);
+    const DuiLib::SkinImage* large = dense.Manager().GetImage(attr);
+    ASSERT_TRUE(small && large);
+    EXPECT_EQ(small->width, 2);
+    EXPECT_EQ(large->width, 3);
+    // A window moved to another monitor draws from images made for the new scale.
+    normal.Manager().SetDpi(192);
+    const DuiLib::SkinImage* moved = normal.Manager().GetImage(attr);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->width, 4);
+    normal.Manager().SetDpi(96);
+    EXPECT_EQ(normal.Manager().GetImage(attr)->width, 2);
+}
+
+TEST_F(SkinImages, AnImageShadowReachesItsScaledCorners) {
+    const std::wstring path = Png(L"shadow.png", 8, 8, std::vector<uint32_t>(64, 0x00000080));
+    DuiLib::CWndShadow::Initialize(::GetModuleHandleW(nullptr));
+    if (!DuiLib::CWndShadow::IsAvailable())
+        GTEST_SKIP() << "no layered windows";
+    HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr,
+                                    nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    {
+        DuiLib::CWndShadow shadow;
+        shadow.Create(parent);
+        ASSERT_TRUE(shadow.SetImage(path, UiRect{2, 3, 2, 3}, UiRect{2, 3, 2, 3}, DpiScale(192)));
+        shadow.Update(parent);
+        RECT rect{};
+        ::GetWindowRect(shadow.GetHWND(), &rect);
+        EXPECT_EQ(rect.left, 96);
+        EXPECT_EQ(rect.top, 94);
+        EXPECT_EQ(rect.right - rect.left, 208);
+        EXPECT_EQ(rect.bottom - rect.top, 112);
+    }
+    ::DestroyWindow(parent);
 }
 
 TEST(SkinResourceSettings, ResourceFolderEndsInASeparator) {
