@@ -87,6 +87,7 @@ std::unique_ptr<SkinFont> MakeFont(std::wstring_view face, int size, bool bold, 
     result->bold = bold;
     result->underline = underline;
     result->italic = italic;
+    result->dpi = scale.Dpi();
     return result;
 }
 
@@ -341,10 +342,26 @@ const SkinFont* CSkinManagerUI::GetFontInfo(int id) const {
     return nullptr;
 }
 
+// A shared font serves every window, but its height was scaled for the DPI of the window
+// that added it; a window on a monitor of another DPI draws with its own copy.
+const SkinFont& CSkinManagerUI::FontForThisScale(const SkinFont& shared, std::unique_ptr<SkinFont>& copy) {
+    if (shared.dpi == scale_.Dpi())
+        return shared;
+    copy = MakeFont(shared.face, shared.size, shared.bold, shared.underline, shared.italic, scale_);
+    return copy ? *copy : shared;
+}
+
 HFONT CSkinManagerUI::GetFont(int id) {
-    if (id >= 0) {
-        if (const SkinFont* font = GetFontInfo(id))
-            return font->font.get();
+    if (id < 0)
+        return GetDefaultFont();
+    if (auto found = fonts_.find(id); found != fonts_.end())
+        return found->second.font.get();
+    if (auto found = Shared().fonts.find(id); found != Shared().fonts.end()) {
+        std::unique_ptr<SkinFont> copy;
+        const SkinFont& font = FontForThisScale(found->second, copy);
+        if (!copy)
+            return font.font.get();
+        return fonts_.insert_or_assign(id, std::move(*copy)).first->second.font.get();
     }
     return GetDefaultFont();
 }
@@ -352,8 +369,14 @@ HFONT CSkinManagerUI::GetFont(int id) {
 HFONT CSkinManagerUI::GetDefaultFont() {
     if (defaultFont_)
         return defaultFont_->font.get();
-    if (Shared().defaultFont)
-        return Shared().defaultFont->font.get();
+    if (Shared().defaultFont) {
+        std::unique_ptr<SkinFont> copy;
+        const SkinFont& font = FontForThisScale(*Shared().defaultFont, copy);
+        if (!copy)
+            return font.font.get();
+        defaultFont_ = std::move(copy);
+        return defaultFont_->font.get();
+    }
     defaultFont_ = MakeFont(L"", 0, false, false, false, scale_);
     return defaultFont_ ? defaultFont_->font.get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
 }

@@ -41,6 +41,7 @@ struct SkinFont {
     bool bold = false;
     bool underline = false;
     bool italic = false;
+    int dpi = DpiScale::kBaseDpi;  // the DPI its height was scaled for
 };
 
 class CSkinManagerUI {
@@ -259,6 +260,7 @@ private:
     std::map<int, SkinFont> fonts_;
     std::unique_ptr<SkinFont> defaultFont_;
     std::wstring ImageKey(const ImageAttribute& attr) const;
+    const SkinFont& FontForThisScale(const SkinFont& shared, std::unique_ptr<SkinFont>& copy);
 
     std::map<std::wstring, std::unique_ptr<SkinImage>, std::less<>> images_;
     std::map<std::wstring, std::wstring, std::less<>> defaults_;  // lower-case class names

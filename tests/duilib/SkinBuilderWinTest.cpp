@@ -221,6 +221,23 @@ TEST(SkinFonts, SecondFontWithTheSameIdReplacesTheFirstAndDefaultIsUsedWithoutFo
     EXPECT_EQ(FontOf(window.Manager().GetDefaultFont()).lfHeight, -30);
 }
 
+// Shared tables live as long as the process; the test leaves the default font alone.
+TEST(SkinFonts, SharedFontsTakeTheHeightOfEachWindowsScale) {
+    SkinWindow first(
+        L"<Window size=\"10,10\"><Font id=\"57\" name=\"Arial\" size=\"20\" shared=\"true\"/>"
+        L"<Control/></Window>",
+        10, 10);
+    SkinWindow second(L"<Window size=\"10,10\"><Control/></Window>", 10, 10);
+    ASSERT_TRUE(first.Ready() && second.Ready()) << first.Error() << second.Error();
+    second.Manager().SetDpi(192);  // on a monitor at 200 %
+    EXPECT_EQ(FontOf(first.Manager().GetFont(57)).lfHeight, -20);
+    EXPECT_EQ(FontOf(second.Manager().GetFont(57)).lfHeight, -40);
+    // Moving on to 150 % makes the window's copy again.
+    second.Manager().SetDpi(144);
+    EXPECT_EQ(FontOf(second.Manager().GetFont(57)).lfHeight, -30);
+    EXPECT_EQ(FontOf(first.Manager().GetFont(57)).lfHeight, -20);
+}
+
 TEST(SkinFonts, ALabelsFontChangesItsTextSize) {
     SkinWindow window(
         L"<Window size=\"200,100\"><Font id=\"0\" name=\"Arial\" size=\"12\"/>"
