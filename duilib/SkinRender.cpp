@@ -180,10 +180,12 @@ std::unique_ptr<SkinImage> CSkinRender::LoadImage(const ImageAttribute& attr, co
         return nullptr;
     const DecodedImage scaled = ResampleImage(decoded, ScaledImageLength(decoded.width, density, scale),
                                               ScaledImageLength(decoded.height, density, scale));
+    // An image too large to scale is drawn stretched from the pixels it has.
+    const DecodedImage& kept = scaled.pixels.empty() ? decoded : scaled;
     std::unique_ptr<SkinImage> image =
-        MakeImage(scaled.width, scaled.height, scaled.pixels.data(), scaled.alphaChannel);
+        MakeImage(kept.width, kept.height, kept.pixels.data(), kept.alphaChannel);
     if (image)
-        image->dpi = scale.Dpi();
+        image->dpi = scaled.pixels.empty() ? DpiScale::kBaseDpi * density : scale.Dpi();
     return image;
 }
 

@@ -32,7 +32,9 @@ bool ShadowClassRegistered() {
     static const bool registered = [] {
         CSkinManagerUI::SetResourceModule(::GetModuleHandleW(nullptr));
         CSkinManagerUI::SetArchiveFormat7z(true);
-        return CWndShadow::Initialize(::GetModuleHandleW(nullptr));
+        // Another suite of this program may have made the class first.
+        CWndShadow::Initialize(::GetModuleHandleW(nullptr));
+        return CWndShadow::IsAvailable();
     }();
     return registered;
 }

@@ -219,6 +219,15 @@ TEST_F(SkinImages, WithoutATwinTheImageIsInterpolatedNotRepeated) {
     EXPECT_EQ(drawn.At(2, 0), 0x4000BFu);
 }
 
+TEST_F(SkinImages, AnImageTooLargeToScaleIsKeptAsItIs) {
+    // 5000 pixels at 200 % would be 10000, past the largest image side.
+    const std::wstring path = Png(L"wide.png", 5000, 1, std::vector<uint32_t>(5000, kGreen));
+    const auto image = DuiLib::CSkinRender::LoadImage(DuiLib::ParseImageAttribute(path), DpiScale(192));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 5000);
+    EXPECT_EQ(image->dpi, 96);  // its source and corners stay its own pixels
+}
+
 TEST_F(SkinImages, NineGridCornersComeFromTheTwinPixelForPixel) {
     // Corners of 1 unit: 1 pixel in the image, 2 in its twin. The twin's corner holds a pattern
     // that a stretched 1-pixel corner could not give.
