@@ -7,7 +7,12 @@
 // A digest of kind None takes nothing and finishes empty. Once the provider fails, the
 // digest stays failed and finishes empty: an empty digest never matches, so an unverified
 // package is never run.
-// One thread at a time.
+// The hashing itself runs on a thread of the digest's own, so that the writer goes on
+// receiving while the bytes are hashed on the other core: Update copies the bytes into a
+// bounded queue (kQueueBytes; a full queue makes the writer wait) and returns. Finish
+// waits for the queue to empty; destruction drops what is queued and joins the thread.
+// When no thread can be started, the writer's thread hashes.
+// Its methods are called from one thread at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +23,8 @@
 
 class PackageDigest {
 public:
+    static constexpr size_t kQueueBytes = 4 * 1024 * 1024;
+
     explicit PackageDigest(DigestKind kind);
     ~PackageDigest();
     PackageDigest(const PackageDigest&) = delete;
@@ -26,7 +33,7 @@ public:
     DigestKind Kind() const { return kind_; }
     // Bytes taken so far.
     uint64_t Count() const { return count_; }
-    bool Failed() const { return failed_; }
+    bool Failed() const;
 
     void Update(const void* data, size_t count);
 
@@ -40,11 +47,15 @@ public:
 
 private:
     struct Provider;
+    struct Hasher;
+
+    void HashNow(const void* data, size_t count);
 
     DigestKind kind_;
     uint64_t count_ = 0;
-    bool failed_ = false;
+    bool failed_ = false;  // the writer's view; the hasher's failures are in hasher_
     std::unique_ptr<Provider> provider_;
+    std::unique_ptr<Hasher> hasher_;  // last: its thread uses provider_
 };
 
 // The digest of a whole file; empty when it cannot be read or hashed, or for kind None.

@@ -5,6 +5,12 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -35,11 +41,94 @@ const wchar_t* AlgorithmName(DigestKind kind) {
 
 constexpr size_t kLargestDigestBytes = 32;
 
+// The writer hands the bytes over in pieces of this size at most, so a full queue frees
+// room for the next piece soon.
+constexpr size_t kPieceBytes = PackageDigest::kQueueBytes / 4;
+
+bool HashData(BCRYPT_HASH_HANDLE hash, const unsigned char* bytes, size_t count) {
+    while (count > 0) {
+        const size_t piece = std::min(count, kLargestPiece);
+        if (!BCRYPT_SUCCESS(::BCryptHashData(hash, const_cast<UCHAR*>(bytes), static_cast<ULONG>(piece), 0)))
+            return false;
+        bytes += piece;
+        count -= piece;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct PackageDigest::Provider {
     UniqueAlgorithm algorithm;
     UniqueHash hash;
+};
+
+// The queue between the writer and the hashing thread. The thread takes the blocks in
+// order and hashes them; the writer waits while the queue holds kQueueBytes.
+struct PackageDigest::Hasher {
+    explicit Hasher(BCRYPT_HASH_HANDLE hash) : hash(hash) {}
+
+    ~Hasher() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            dropping = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void Run() {
+        for (;;) {
+            std::vector<unsigned char> block;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return dropping || closing || !blocks.empty(); });
+                if (dropping || blocks.empty())
+                    return;
+                block = std::move(blocks.front());
+                blocks.pop_front();
+            }
+            if (!failed && !HashData(hash, block.data(), block.size()))
+                failed = true;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queued -= block.size();
+            }
+            changed.notify_all();
+        }
+    }
+
+    void Push(std::vector<unsigned char> block) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return queued + block.size() <= kQueueBytes; });
+            queued += block.size();
+            blocks.push_back(std::move(block));
+        }
+        changed.notify_all();
+    }
+
+    // Waits until every block is hashed and the thread has ended.
+    void Drain() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    const BCRYPT_HASH_HANDLE hash;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<unsigned char>> blocks;
+    size_t queued = 0;
+    bool closing = false;   // no more blocks come: hash the rest, then end
+    bool dropping = false;  // end now, whatever is queued
+    std::atomic<bool> failed{false};
+    std::thread thread;  // last: it uses everything above
 };
 
 PackageDigest::PackageDigest(DigestKind kind) : kind_(kind) {
@@ -59,24 +148,42 @@ PackageDigest::PackageDigest(DigestKind kind) : kind_(kind) {
     }
     provider->hash.reset(rawHash);
     provider_ = std::move(provider);
+    auto hasher = std::make_unique<Hasher>(rawHash);
+    try {
+        hasher->thread = std::thread([raw = hasher.get()] { raw->Run(); });
+        hasher_ = std::move(hasher);
+    } catch (const std::system_error&) {
+        // No thread to spare: the writer hashes.
+    }
 }
 
 PackageDigest::~PackageDigest() = default;
 
+bool PackageDigest::Failed() const {
+    return failed_ || (hasher_ && hasher_->failed);
+}
+
 void PackageDigest::Update(const void* data, size_t count) {
     count_ += count;
-    if (failed_ || !provider_)
+    if (Failed() || !provider_)
         return;
-    auto* bytes = static_cast<UCHAR*>(const_cast<void*>(data));
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!hasher_) {
+        HashNow(bytes, count);
+        return;
+    }
     while (count > 0) {
-        const size_t piece = std::min(count, kLargestPiece);
-        if (!BCRYPT_SUCCESS(::BCryptHashData(provider_->hash.get(), bytes, static_cast<ULONG>(piece), 0))) {
-            failed_ = true;
-            provider_.reset();
-            return;
-        }
+        const size_t piece = std::min(count, kPieceBytes);
+        hasher_->Push(std::vector<unsigned char>(bytes, bytes + piece));
         bytes += piece;
         count -= piece;
+    }
+}
+
+void PackageDigest::HashNow(const void* data, size_t count) {
+    if (!HashData(provider_->hash.get(), static_cast<const unsigned char*>(data), count)) {
+        failed_ = true;
+        provider_.reset();
     }
 }
 
@@ -105,6 +212,11 @@ bool PackageDigest::UpdateFromFile(const std::wstring& path, uint64_t count) {
 }
 
 std::string PackageDigest::Finish() {
+    if (hasher_) {
+        hasher_->Drain();
+        failed_ = failed_ || hasher_->failed;
+        hasher_.reset();
+    }
     if (failed_ || !provider_)
         return std::string();
     unsigned char digest[kLargestDigestBytes] = {};
