@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "download/CurlRules.h"
 #include "download/CurlSupport.h"
 #include "download/HttpHeaders.h"
+#include "download/Md5.h"
 #include "utils/Log.h"
 #include "utils/TextConversion.h"
 
@@ -95,10 +97,38 @@ int CurlClient::RunTransfer() {
     std::setvbuf(sideFile.get(), nullptr, _IOFBF, kFileBufferBytes);
     curl = handle.get();
     sideFile_ = sideFile.get();
+    PrepareDigest();
     const int result = Transfer();
+    // Bytes that were hashed but never reached the disk (a failed write) would make the
+    // digest describe another file: the next transfer starts it over from the disk.
+    if (digest_ && static_cast<int64_t>(digest_->Count()) != SideFileSize())
+        digest_.reset();
     curl = nullptr;
     sideFile_ = nullptr;
     return result;
+}
+
+void CurlClient::PrepareDigest() {
+    const DigestKind kind = DigestKindOf(GetUrlMd5(realUrl));
+    const int64_t existing = std::max<int64_t>(SideFileSize(), 0);
+    if (digest_ && digest_->Kind() == kind && !digest_->Failed() &&
+        static_cast<int64_t>(digest_->Count()) == existing)
+        return;
+    digest_ = std::make_unique<PackageDigest>(kind);
+    if (kind != DigestKind::None && existing > 0) {
+        UTILS_LOG_LINE(L"hashing the %lld bytes already received", static_cast<long long>(existing));
+        digest_->UpdateFromFile(GetFilePath(true), static_cast<uint64_t>(existing));
+    }
+}
+
+std::string CurlClient::TakeDigest(uint64_t& count) {
+    count = 0;
+    if (!digest_)
+        return std::string();
+    count = digest_->Count();
+    const std::string digest = digest_->Finish();
+    digest_.reset();
+    return digest;
 }
 
 int CurlClient::Transfer() {
@@ -332,5 +362,8 @@ size_t CurlClient::WriteBody(char* data, size_t size, size_t count, void* client
     if (self->answer_.refused || self->answer_.encoded) {
         return 0;
     }
-    return std::fwrite(data, 1, size * count, self->sideFile_);
+    const size_t written = std::fwrite(data, 1, size * count, self->sideFile_);
+    if (self->digest_)
+        self->digest_->Update(data, written);
+    return written;
 }

@@ -5,6 +5,9 @@
 // into place only after a complete transfer: one that reached the probed length, never a
 // body that merely stopped, and never a compressed one (61; none is asked for). Never
 // retries by itself: the owner decides.
+// The digest that the final address asks for is computed from the bytes as they are
+// written to the side file; a side file that an earlier attempt left is hashed once, before
+// its rest is fetched, so the finished file is never read again to be checked.
 // Who runs what: Start, the probes and the callbacks run on the owner's worker;
 // RequestStop may come from any thread and ends a running transfer or probe.
 
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "download/CurlRules.h"
+#include "download/PackageDigest.h"
 
 struct CurlEasyCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -51,6 +55,15 @@ public:
 
     int Start();
     std::wstring GetFilePath(bool part) const;
+
+    // After a Start that returned 0: the digest of the file now at filePath, of the kind
+    // the final address asks for (empty for none, or when it could not be computed), and
+    // the number of bytes it covers. The next Start computes a new one.
+    std::string TakeDigest(uint64_t& count);
+    // The next transfer hashes what the side file holds from the disk, once, instead of
+    // trusting what was hashed while it was written: between two attempts the file lay
+    // closed on the disk for as long as the owner took.
+    void ForgetDigest() { digest_.reset(); }
 
     // Ends a running transfer or probe at its next progress call (within about a second)
     // and makes later ones end at once.
@@ -96,6 +109,7 @@ private:
     int SetTransferOptions(curl_slist* headers);
     int Finish(int result);
     int64_t SideFileSize() const;
+    void PrepareDigest();
 
     static size_t DiscardBody(char* data, size_t size, size_t count, void* unused);
     static size_t WriteBody(char* data, size_t size, size_t count, void* client);
@@ -105,5 +119,8 @@ private:
     CurlRules::StallRule stall_;
 
     FILE* sideFile_ = nullptr;  // owned by Start's UniqueFile; the write function's target
+    // Of the side file's bytes in order; kept across transfers while it still covers
+    // exactly the bytes on disk.
+    std::unique_ptr<PackageDigest> digest_;
     Answer answer_;
 };

@@ -46,6 +46,10 @@ void CCurlDownloader::Wait() {
 }
 
 void CCurlDownloader::dlThreadFun() {
+    // The package of an earlier success is no longer what this attempt will deliver; held,
+    // it would also keep the transfer from putting the new one in its place.
+    verified_.Release();
+    client.ForgetDigest();
     if (stopping_)
         return;
     Send(DL_CODE_START, 1.0, L"");
@@ -71,13 +75,21 @@ void CCurlDownloader::dlThreadFun() {
 }
 
 void CCurlDownloader::CheckDigestAndReport() {
+    uint64_t hashed = 0;
+    const std::string computed = client.TakeDigest(hashed);
+    // Held before the comparison, so the file that matched is the file that will run; its
+    // length tells that it holds exactly the bytes that were hashed.
+    VerifiedFile package = VerifiedFile::Hold(filePath);
     const std::string expected = GetUrlMd5(client.realUrl);
     if (!IsDigestText(expected)) {
+        verified_ = std::move(package);
         Send(DL_CODE_ERROR, 0.0, kNoDigestInAddress);
         Send(DL_CODE_SUCCESS, 0.0, kLibCurl);
         return;
     }
-    if (DigestMismatch(expected, GetFileMd5(filePath))) {
+    const bool asHashed = package.IsHeld() && package.Size() == static_cast<int64_t>(hashed);
+    if (!asHashed || DigestMismatch(expected, computed)) {
+        package.Release();
         Send(DL_CODE_ERROR, 0.0, kDigestMismatch);
         if (retried) {
             Send(DL_CODE_FAIL, 0.0, kLibCurl);
@@ -87,6 +99,7 @@ void CCurlDownloader::CheckDigestAndReport() {
         }
         return;
     }
+    verified_ = std::move(package);
     Send(DL_CODE_SUCCESS, 0.0, kLibCurl);
 }
 

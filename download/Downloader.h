@@ -14,6 +14,8 @@
 // A thread that cannot be started still ends in an event: DL_CODE_FAIL with kNoThread, on the
 // thread that called Start.
 
+#include "download/VerifiedFile.h"
+
 // What the address's probe learnt when a download failed without a transfer result of its
 // own (a length that could not be found is reported as such): the probe's libcurl result
 // and the server's HTTP status. Read by the owner once DL_CODE_FAIL has arrived.
@@ -41,4 +43,11 @@ public:
 
     // See DownloadFailure; empty for a downloader whose failure values say it all.
     virtual DownloadFailure LastFailure() const { return {}; }
+
+    // The package of the attempt that ended in DL_CODE_SUCCESS, held open since its digest
+    // matched (download/VerifiedFile.h); the caller keeps it until the package has started.
+    // Empty for a downloader that checks no digest, and once taken. From inside
+    // DL_CODE_SUCCESS, or on the owner's thread after Wait. The next attempt, and
+    // destruction, close a package nobody took.
+    virtual VerifiedFile TakeVerifiedFile() { return {}; }
 };

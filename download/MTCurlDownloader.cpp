@@ -24,7 +24,7 @@ constexpr int kPartBudget = 12;
 constexpr DWORD kPartRetryPauseMs = 400;
 constexpr DWORD kPartLaunchGapMs = 100;
 constexpr DWORD kProgressPollMs = 200;
-constexpr size_t kJoinBlock = 1024;
+constexpr size_t kJoinBlock = 64 * 1024;
 
 int64_t FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -99,6 +99,8 @@ void CMTCurlDownloader::clearParts() {
 }
 
 void CMTCurlDownloader::RunAttempt() {
+    // A package held from an earlier success would keep this attempt from replacing it.
+    verified_.Release();
     if (stopping_)
         return;
     Send(DL_CODE_START, 1.0, L"");
@@ -233,6 +235,8 @@ bool CMTCurlDownloader::ResumeFromDisk(DownloadPartNode* part) {
     part->downloaded = plan.existing;
     part->startPos = static_cast<int32_t>(plan.startPos);
     part->endPos = static_cast<int32_t>(plan.endPos);
+    if (part->range.first == 0)
+        KeepDigest(part, plan.existing);
     if (plan.complete)
         return true;
     // A part file the plan did not keep (longer than its range) starts over.
@@ -240,6 +244,22 @@ bool CMTCurlDownloader::ResumeFromDisk(DownloadPartNode* part) {
     if (part->file)
         std::setvbuf(part->file, nullptr, _IOFBF, kFileBufferBytes);
     return false;
+}
+
+// The first part's digest goes on only while it covers exactly the bytes its file holds;
+// otherwise (a new attempt, a write that failed after its bytes were hashed, a file that
+// starts over) it is made anew from those bytes, read once.
+void CMTCurlDownloader::KeepDigest(DownloadPartNode* part, int64_t bytesOnDisk) {
+    const DigestKind kind = DigestKindOf(urlMd5);
+    PackageDigest* digest = part->digest.get();
+    if (digest && digest->Kind() == kind && !digest->Failed() &&
+        static_cast<int64_t>(digest->Count()) == bytesOnDisk)
+        return;
+    part->digest = std::make_unique<PackageDigest>(kind);
+    if (kind != DigestKind::None && bytesOnDisk > 0) {
+        UTILS_LOG_LINE(L"hashing the %lld bytes already received", static_cast<long long>(bytesOnDisk));
+        part->digest->UpdateFromFile(part->partPath, static_cast<uint64_t>(bytesOnDisk));
+    }
 }
 
 // The part threads belong to this attempt: each runs on a lifecycle of its own, so that a
@@ -367,22 +387,28 @@ void CMTCurlDownloader::downloadThreadFun(DownloadPartNode* part) {
     }
 }
 
+// Appends the other part files to the first, feeding the first part's digest with every
+// block it copies: those bytes follow the first part's in the file.
 int CMTCurlDownloader::JoinParts() {
     FILE* first = parts.empty() ? nullptr : _wfopen(parts[0]->partPath.c_str(), L"ab+");
     if (!first) {
         UTILS_LOG_LINE(L"partPath::%s", parts.empty() ? L"" : parts[0]->partPath.c_str());
         return kJoinFailed;
     }
+    PackageDigest* digest = parts[0]->digest.get();
     bool joined = true;
-    char block[kJoinBlock];
+    std::vector<char> block(kJoinBlock);
     for (size_t i = 1; i < parts.size(); ++i) {
         FILE* next = _wfopen(parts[i]->partPath.c_str(), L"rb");
         if (!next) {
             joined = false;
         } else {
             size_t read = 0;
-            while (joined && (read = std::fread(block, 1, sizeof(block), next)) > 0)
-                joined = std::fwrite(block, 1, read, first) == read;
+            while (joined && (read = std::fread(block.data(), 1, block.size(), next)) > 0) {
+                joined = std::fwrite(block.data(), 1, read, first) == read;
+                if (digest)
+                    digest->Update(block.data(), read);
+            }
             joined = joined && !std::ferror(next);
             std::fclose(next);
         }
@@ -396,6 +422,8 @@ int CMTCurlDownloader::JoinParts() {
 void CMTCurlDownloader::FinishAttempt() {
     lastProgress = 0.0;
     resumeParts_ = false;
+    if (!parts.empty())
+        KeepDigest(parts[0].get(), FileSize(parts[0]->partPath));
     int error = JoinParts();
     if (error == 0 && !::MoveFileExW(parts[0]->partPath.c_str(), filePath.c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
@@ -409,8 +437,16 @@ void CMTCurlDownloader::FinishAttempt() {
         FailAttempt(error);
         return;
     }
+    PackageDigest* digest = parts[0]->digest.get();
+    const uint64_t hashed = digest ? digest->Count() : 0;
+    const std::string computed = digest ? digest->Finish() : std::string();
+    // Held before the comparison, so the file that matched is the file that will run; its
+    // length tells that it holds exactly the bytes that were hashed.
+    VerifiedFile package = VerifiedFile::Hold(filePath);
     if (IsDigestText(urlMd5)) {
-        if (DigestMismatch(urlMd5, GetFileMd5(filePath))) {
+        const bool asHashed = package.IsHeld() && package.Size() == static_cast<int64_t>(hashed);
+        if (!asHashed || DigestMismatch(urlMd5, computed)) {
+            package.Release();
             Send(DL_CODE_ERROR, 0.0, kDigestMismatch);
             ::DeleteFileW(filePath.c_str());
             clearParts();
@@ -429,6 +465,7 @@ void CMTCurlDownloader::FinishAttempt() {
     }
     UTILS_LOG_LINE(L"finish recv");
     clearParts();
+    verified_ = std::move(package);
     Send(DL_CODE_SUCCESS, 0.0, kLibCurl);
 }
 
@@ -504,6 +541,8 @@ size_t CMTCurlDownloader::writeCallback(char* data, size_t size, size_t count, v
     const size_t room = static_cast<size_t>(part->endPos - part->startPos + 1);
     const size_t wanted = std::min(size * count, room);
     const size_t written = std::fwrite(data, 1, wanted, part->file);
+    if (part->digest)
+        part->digest->Update(data, written);
     part->startPos += static_cast<int32_t>(written);
     part->downloaded += static_cast<int64_t>(written);
     return written;

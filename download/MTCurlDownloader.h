@@ -13,6 +13,16 @@
 // Stopping: destruction raises the stop flag and sets the stop event, which aborts every
 // transfer at its next progress call and ends every pause; then it joins. Nothing is
 // reported after destruction has begun.
+//
+// The digest (MD5 or SHA-256, as the final address asks) is computed in file order while the
+// parts arrive out of order. The first part is the file's beginning, so its thread hashes
+// its bytes as it writes them (a part file left by an earlier attempt is hashed once, before
+// its rest is fetched). The second part's bytes cannot be hashed before the first part's
+// last byte has been, and the join has to read them back anyway to append them to the first
+// part file: the join hashes each block it copies. So every byte is hashed once, and the
+// only bytes read back are those the join reads in any case; the joined file is never read
+// again. The package that matched stays held (download/VerifiedFile.h) until the owner
+// takes it or the next attempt begins.
 
 #include <windows.h>
 #include <curl/curl.h>
@@ -23,12 +33,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "download/AttemptWorker.h"
 #include "download/CurlRules.h"
 #include "download/Downloader.h"
 #include "download/MultiPartRules.h"
+#include "download/PackageDigest.h"
+#include "download/VerifiedFile.h"
 #include "utils/InstallEvents.h"
 #include "utils/UniqueHandle.h"
 
@@ -48,6 +61,9 @@ public:
         // -1 to fetch, 0 complete, -2 no part file, kNoThread no thread, else curl's result
         int32_t status = -1;
         std::atomic<int64_t> downloaded{0};  // bytes of this part in its file
+        // The first part only: the digest of the file's bytes so far, which are this
+        // part's, in order. Null for the other part.
+        std::unique_ptr<PackageDigest> digest;
 
         CMTCurlDownloader* owner = nullptr;
         // What the running transfer asked for and what the answer says about itself.
@@ -69,6 +85,7 @@ public:
     void Start() override;
     void Wait() override;
     DownloadFailure LastFailure() const override;
+    VerifiedFile TakeVerifiedFile() override { return std::move(verified_); }
 
 private:
     void RunAttempt();
@@ -79,6 +96,7 @@ private:
     void ReportProgress();
     int downloadExe(DownloadPartNode* part);
     bool ResumeFromDisk(DownloadPartNode* part);
+    void KeepDigest(DownloadPartNode* part, int64_t bytesOnDisk);
     int SetPartOptions(DownloadPartNode* part, const std::string& range);
     void downloadThreadFun(DownloadPartNode* part);
     void FinishAttempt();
@@ -108,6 +126,7 @@ private:
     double lastProgress = 0.0;
     int64_t lastProgressTime = 0;
     bool retried = false;
+    VerifiedFile verified_;  // the attempts, and the owner in DL_CODE_SUCCESS or after Wait
     // The part files on disk hold what an earlier failed attempt of this object fetched, so
     // the next attempt resumes them; otherwise it deletes them first.
     bool resumeParts_ = false;

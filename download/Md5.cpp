@@ -1,5 +1,7 @@
 #include "download/Md5.h"
 
+#include "download/Digest.h"
+
 std::string GetUrlMd5(const std::string& address) {
     const std::string path = address.substr(0, address.find_first_of("?#"));
     const size_t lastSlash = path.rfind('/');
@@ -14,7 +16,7 @@ std::string GetUrlMd5(const std::string& address) {
 }
 
 bool IsDigestText(const std::string& text) {
-    return text.size() == 32;
+    return DigestKindOf(text) != DigestKind::None;
 }
 
 bool DigestMismatch(const std::string& expected, const std::string& computed) {

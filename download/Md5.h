@@ -1,6 +1,7 @@
 #pragma once
 // The package's digest: the one the distributor puts in the final address, and the one of
-// the file we received. Both are 32 lower-case hexadecimal digits when known, empty when not.
+// the file we received. Both are lower-case hexadecimal digits when known (32 for MD5, 64
+// for SHA-256; download/Digest.h), empty when not.
 
 #include <string>
 
@@ -9,7 +10,8 @@
 // are not part of the path, so a "/" inside them does not move the segment.
 std::string GetUrlMd5(const std::string& address);
 
-// Exactly 32 characters: the only digest form the downloaders compare.
+// Exactly 32 characters (MD5) or 64 (SHA-256): the only digest forms the downloaders
+// compare. Any other length means the address carries no digest.
 bool IsDigestText(const std::string& text);
 
 // Whether the digest from the address and the computed one differ. Compared byte for byte:

@@ -126,12 +126,16 @@ void CDownloadInstaller::Start() {
             case DL_CODE_PROGRESS:
                 UTILS_LOG(L"DL_CODE_PROGRESS\r\n");
                 break;
-            case DL_CODE_SUCCESS:
+            case DL_CODE_SUCCESS: {
                 UTILS_LOG(L"DOWNLOAD_SUCCESS\r\n");
+                // Held from its check until the runner has started it; closed here when
+                // nothing will run it.
+                VerifiedFile package = activeDownloader_->TakeVerifiedFile();
                 if (!stopping_)
-                    installerRunner->Start();
+                    installerRunner->Start(std::move(package));
                 UTILS_LOG(L"DL_CODE_SUCCESS\r\n");
                 break;
+            }
             case DL_CODE_FAIL:
                 RemovePackage(false);
                 UTILS_LOG(L"DL_CODE_FAIL\r\n");

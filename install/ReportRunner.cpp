@@ -1,5 +1,8 @@
 #include "install/ReportRunner.h"
 
+#include <memory>
+#include <utility>
+
 #include "install/ChildOutputReader.h"
 #include "utils/ChildProcess.h"
 #include "utils/Exception.h"
@@ -27,10 +30,16 @@ void ReportRunner::Wait() {
     worker_.Join();
 }
 
-void ReportRunner::Start() {
+void ReportRunner::Start(VerifiedFile program) {
     std::wstring commandLine = BuildCommandLine();
-    if (!worker_.Start(threadName_, [this, commandLine = std::move(commandLine)] { Run(commandLine); }))
+    // A worker's body must be copyable; the file goes to the one run that takes it.
+    auto held = std::make_shared<VerifiedFile>(std::move(program));
+    if (!worker_.Start(threadName_, [this, commandLine = std::move(commandLine), held] {
+            Run(commandLine, std::move(*held));
+        })) {
+        held->Release();
         Raise(codes_.failure, 2.0, L"");
+    }
 }
 
 void ReportRunner::Raise(int32_t code, double value, const wchar_t* text) const {
@@ -57,14 +66,18 @@ void ReportRunner::RaiseRead(std::string_view bytes, uint32_t& codePage, bool& d
     }
 }
 
-void ReportRunner::Run(const std::wstring& commandLine) {
+void ReportRunner::Run(const std::wstring& commandLine, VerifiedFile program) {
     if (!BeforeLaunch())
         return;
     Utils::ChildProcess child;
     try {
         child.CreatePipes();
         child.Launch(commandLine);
+        // Started from the file that was checked; the running program is the system's to
+        // protect from here on.
+        program.Release();
     } catch (const Utils::Exception& error) {
+        program.Release();
         UTILS_LOG_LINE(L"cannot start the %s (%s, error %ld): %s", ChildName(),
                        Utils::ToWide(error.what()).c_str(), static_cast<long>(::GetLastError()),
                        commandLine.c_str());

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "download/VerifiedFile.h"
 #include "install/ReportProtocol.h"
 #include "utils/InstallEvents.h"
 #include "utils/WorkerLifecycle.h"
@@ -33,7 +34,9 @@ public:
 
     // Starts a run on a new worker. When the worker cannot be started, the run's failure
     // (value 2.0, as for a child that cannot start) is raised here, on the caller's thread.
-    void Start();
+    // `program`, the child's verified file when there is one, stays held until the child
+    // has been started (or could not be), and is closed on every path.
+    void Start(VerifiedFile program = {});
 
     // Waits until the current run has raised its outcome and its child has ended.
     void Wait();
@@ -63,7 +66,7 @@ protected:
     virtual const wchar_t* ChildName() const = 0;  // for the log: "package" or "uninstaller"
 
 private:
-    void Run(const std::wstring& commandLine);
+    void Run(const std::wstring& commandLine, VerifiedFile program);
     // Raises a read's events under the outcome rule; true once the outcome is decided.
     void RaiseRead(std::string_view bytes, uint32_t& codePage, bool& decided);
 

@@ -15,8 +15,8 @@
 #include "install/Installer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EventRecorder.h"
-#include "tests/support/SampleInstall.h"
 #include "tests/support/PackageServer.h"
+#include "tests/support/SampleInstall.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/InstallTestSupport.h"
 #include "utils/Folders.h"
@@ -124,6 +124,7 @@ TEST_F(SilentInstallTest, EachFailureEndsWithItsOwnExitCode) {
     } cases[] = {
         {"a file where the folder should be", FailureCause::FolderUnusable, "folder unusable"},
         {"digest mismatch", FailureCause::DigestMismatch, "digest mismatch"},
+        {"SHA-256 mismatch", FailureCause::DigestMismatch, "digest mismatch"},
         {"404", FailureCause::HttpError, "HTTP error"},
         {"unreachable port", FailureCause::ServerUnreachable, "server unreachable"},
         {"failing package", FailureCause::PackageFailed, "package failed"},
@@ -139,6 +140,8 @@ TEST_F(SilentInstallTest, EachFailureEndsWithItsOwnExitCode) {
             dir = folder.Join(L"blocker\\Lumivane");
         } else if (name == "digest mismatch") {
             url = FaultServerUrl(L"/0123456789abcdef0123456789abcdef/lumivane-package.exe");
+        } else if (name == "SHA-256 mismatch") {
+            url = FaultServerUrl(L"/" + std::wstring(64, L'e') + L"/lumivane-package.exe");
         } else if (name == "404") {
             url = FaultServerUrl(L"/no-such-package.exe");
         } else if (name == "unreachable port") {

@@ -37,7 +37,7 @@ TEST(Md5UrlTest, DigestIsTheSecondToLastPathSegment) {
     }
 }
 
-TEST(Md5UrlTest, OnlyThirtyTwoCharactersCountAsADigestAndCapitalsNeverMatch) {
+TEST(Md5UrlTest, ThirtyTwoCharactersCountAsADigestAndCapitalsNeverMatch) {
     struct Case {
         std::string expected;
         std::string computed;

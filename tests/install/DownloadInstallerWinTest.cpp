@@ -21,10 +21,10 @@
 #include "install/Installer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EventRecorder.h"
-#include "tests/support/SampleInstall.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PackageServer.h"
 #include "tests/support/ProcessThreads.h"
+#include "tests/support/SampleInstall.h"
 #include "tests/support/TempFolder.h"
 #include "utils/Folders.h"
 #include "utils/ProcessHelpers.h"
@@ -158,6 +158,34 @@ TEST_P(PipelineFreshInstallTest, DownloadsInstallsAndRemovesThePackage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PipelineByDownloadType, PipelineFreshInstallTest, ::testing::Values(1L, 3L, 2L));
+
+// A package verified with SHA-256 installs with every downloader. Where the downloader
+// checked it (types 1 and 3), nobody can write to it between the check and its start: the
+// runner raises 2001 on its thread just before it starts the package, while the package is
+// still held; starting it works all the same.
+TEST_P(PipelineFreshInstallTest, ASha256PackageIsHeldUntilItStarts) {
+    TempFolder folder;
+    const std::wstring installDir = folder.Join(L"Lumivane");
+    const std::wstring url = ServeProgram(ExecutableFolder() + L"\\lumivane-package.exe",
+                                          L"lumivane-package.exe", DigestKind::Sha256);
+    int writableAtStart = -1;
+    const auto events =
+        RunPipeline(url, L"", installDir, GetParam(), [&](int32_t code, double, const wchar_t*) {
+            if (code != IST_CODE_START)
+                return;
+            Utils::UniqueHandle file(::CreateFileW(CDownloadInstaller::PackagePathFor(installDir).c_str(),
+                                                   GENERIC_WRITE,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            writableAtStart = file.get() != INVALID_HANDLE_VALUE ? 1 : 0;
+            if (file.get() == INVALID_HANDLE_VALUE)
+                file.release();
+        });
+    ExpectDownloadThenInstall(events, 0);
+    EXPECT_TRUE(FileExists(installDir + L"\\lumivane.exe"));
+    EXPECT_EQ(writableAtStart, GetParam() == 2 ? 1 : 0);
+    EXPECT_FALSE(FileExists(CDownloadInstaller::PackagePathFor(installDir)));
+}
 
 // The old copy is gone when the new package is about to run: the installer runner raises
 // 2001 on its thread before it launches the package, and the check runs inside that report.

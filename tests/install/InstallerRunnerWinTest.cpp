@@ -122,6 +122,58 @@ TEST(InstallerRunnerTest, AWorkerThatCannotStartEndsTheRunWithAFailure) {
     EXPECT_EQ(events[0].value, 2.0);
 }
 
+bool CanOpenForWriting(const std::wstring& path) {
+    Utils::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        file.release();
+        return false;
+    }
+    return true;
+}
+
+// The verified package handed to the runner is started while held, and closed however the
+// run goes: started, not startable, or without a worker to start it.
+TEST(InstallerRunnerTest, TheHeldPackageIsClosedOnEveryPath) {
+    TempFolder folder;
+    const std::wstring package = folder.Join(L"package.exe");
+    ASSERT_TRUE(::CopyFileW(FakeChild().c_str(), package.c_str(), FALSE));
+    struct Case {
+        const char* name;
+        std::wstring command;
+        bool workerFails;
+        std::vector<int32_t> codes;
+    };
+    const std::vector<Case> cases = {
+        {"started", Quoted(package) + L" \"out:State=Success\\n\" --", false, {2001, 2002, 2003}},
+        {"cannot start", Quoted(folder.Join(L"missing.exe")), false, {2001, 2002, 2004}},
+        {"no worker", Quoted(package), true, {2004}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventRecorder recorder;
+        bool heldAtStart = false;
+        EventCallback record = recorder.Callback();
+        CInstaller installer(
+            [&](int32_t code, double value, const wchar_t* text) {
+                if (code == 2001)
+                    heldAtStart = !CanOpenForWriting(package);
+                record(code, value, text);
+            },
+            PackageInto(c.command, L""));
+        VerifiedFile held = VerifiedFile::Hold(package);
+        ASSERT_TRUE(held.IsHeld());
+        if (c.workerFails)
+            Utils::WorkerLifecycle::FailNextStartsForTesting(1);
+        installer.Start(std::move(held));
+        installer.Wait();
+        EXPECT_EQ(recorder.Codes(), c.codes);
+        EXPECT_EQ(heldAtStart, !c.workerFails);
+        EXPECT_TRUE(CanOpenForWriting(package));
+    }
+}
+
 TEST(InstallerRunnerTest, FailureLines) {
     const auto fail = RunInstaller(FakeCommand(L"\"out:State=Fail\\n\""));
     ASSERT_EQ(CodesOf(fail), (std::vector<int32_t>{2001, 2002, 2004}));

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "download/Md5.h"
+#include "download/PackageDigest.h"
 #include "tests/support/TempFolder.h"
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
@@ -201,18 +202,31 @@ std::string PackageServerFileBytes(const std::wstring& name) {
     return bytes;
 }
 
-std::string FileMd5Hex(const std::wstring& name) {
+namespace {
+
+// The digest of a served file as the server's own listing (md5sum's format) gives it.
+std::string ListedDigest(const wchar_t* listing, const std::wstring& name, size_t length) {
     std::string sums;
-    if (!ReadWholeFile(PackageServerFile(L"MD5SUMS"), sums))
+    if (!ReadWholeFile(PackageServerFile(listing), sums))
         return "";
     const std::string wanted = Utils::ToNarrow(name, Utils::kCodePageUtf8);
     std::istringstream lines(sums);
     std::string digest, file;
     while (lines >> digest >> file) {
-        if (file == wanted && digest.size() == 32)
+        if (file == wanted && digest.size() == length)
             return digest;
     }
     return "";
+}
+
+}  // namespace
+
+std::string FileMd5Hex(const std::wstring& name) {
+    return ListedDigest(L"MD5SUMS", name, 32);
+}
+
+std::string FileSha256Hex(const std::wstring& name) {
+    return ListedDigest(L"SHA256SUMS", name, 64);
 }
 
 std::vector<FaultLogEntry> ReadFaultServerLog() {
@@ -241,15 +255,15 @@ void ClearFaultServerLog() {
         file.release();
 }
 
-std::wstring ServeProgram(const std::wstring& program, const std::wstring& name) {
+std::wstring ServeProgram(const std::wstring& program, const std::wstring& name, DigestKind kind) {
     const std::wstring served = PackageServerFile(name);
     std::string bytes = ReadBytes(program);
     EXPECT_FALSE(bytes.empty()) << "cannot read the program to serve";
     if (bytes.size() < 1200000)
         bytes.resize(1200000, '\0');
     WriteBytes(served, bytes);
-    const std::string md5 = GetFileMd5(served);
-    return FaultServerUrl(L"/" + std::wstring(md5.begin(), md5.end()) + L"/" + name);
+    const std::string digest = FileDigest(served, kind);
+    return FaultServerUrl(L"/" + std::wstring(digest.begin(), digest.end()) + L"/" + name);
 }
 
 std::wstring SamplePackageUrl() {

@@ -5,9 +5,10 @@
 
 Listens on 127.0.0.1 only, on a port the system picks, and writes that port to FILE once
 it accepts connections. Serves every file of DIR at /<name> and below one folder,
-/<folder>/<name>, which is how the distributor lays out /<md5>/<name>. /software/155
-redirects to /<md5>/<package> (the query string travels along, so that the faults a
-test asks for reach the final address; ?package=NAME picks another file).
+/<folder>/<name>, which is how the distributor lays out /<digest>/<name>. /software/155
+redirects to /<md5>/<package> and /software/155-sha256 to /<sha256>/<package> (the query
+string travels along, so that the faults a test asks for reach the final address;
+?package=NAME picks another file).
 
 Faults, chosen per request through query parameters:
   close_after=N             close the connection after N body bytes
@@ -58,7 +59,8 @@ CHUNK = 64 * 1024
 # hold a thread for long.
 MAX_STALL_SECS = 600.0
 IDLE_TIMEOUT_SECS = 30.0
-REDIRECT_PATH = "/software/155"
+# The configured address, and the digest whose folder it redirects to.
+REDIRECT_PATHS = {"/software/155": "md5", "/software/155-sha256": "sha256"}
 RANGE_PATTERN = re.compile(r"^bytes=(\d*)-(\d*)$")
 
 
@@ -86,18 +88,18 @@ class Files:
                 self.cache[key] = entry
         return entry, key
 
-    def md5(self, path):
+    def digest(self, path, algorithm):
         entry, _ = self._entry(path)
         with self.lock:
-            if "md5" in entry:
-                return entry["md5"]
-        digest = hashlib.md5()
+            if algorithm in entry:
+                return entry[algorithm]
+        digest = hashlib.new(algorithm)
         with open(path, "rb") as f:
             for block in iter(lambda: f.read(1 << 20), b""):
                 digest.update(block)
         with self.lock:
-            entry["md5"] = digest.hexdigest()
-            return entry["md5"]
+            entry[algorithm] = digest.hexdigest()
+            return entry[algorithm]
 
     def gzipped(self, path):
         entry, _ = self._entry(path)
@@ -285,12 +287,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         status = parse_int(faults.get("status"), None, 100)
         if status is not None and status <= 999:
             return self.short_answer(status, b"status on request\n")
-        if path == REDIRECT_PATH:
+        if path in REDIRECT_PATHS:
             name = faults.get("package", self.server.package)
             file = self.server.files.path_of(name)
             if file is None:
                 return self.short_answer(404, b"no such package\n")
-            return self.redirect("/%s/%s" % (self.server.files.md5(file), urllib.parse.quote(name)), query)
+            folder = self.server.files.digest(file, REDIRECT_PATHS[path])
+            return self.redirect("/%s/%s" % (folder, urllib.parse.quote(name)), query)
         segments = path.split("/")[1:]
         if len(segments) not in (1, 2):
             return self.short_answer(404, b"not found\n")

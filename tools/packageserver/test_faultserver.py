@@ -28,6 +28,7 @@ class FaultServerTest(unittest.TestCase):
         with open(os.path.join(root, "package.bin"), "wb") as f:
             f.write(cls.data)
         cls.md5 = hashlib.md5(cls.data).hexdigest()
+        cls.sha256 = hashlib.sha256(cls.data).hexdigest()
         cls.port_file = os.path.join(cls.folder.name, "port")
         cls.log = os.path.join(cls.folder.name, "log")
         open(cls.log, "w").close()
@@ -118,7 +119,14 @@ class FaultServerTest(unittest.TestCase):
         response = self.request("/%s/package.bin" % self.md5, method="HEAD")
         self.assertEqual(response.getheader("Content-Length"), str(SIZE))
         self.assertEqual(response.read(), b"")
-        for missing in ("/nothing.bin", "/a/b/package.bin", "/x/..", "/software/155?package=x"):
+        response = self.request("/software/155-sha256?close_after=5")
+        self.assertEqual(response.status, 302)
+        self.assertEqual(response.getheader("Location"),
+                         "http://127.0.0.1:%d/%s/package.bin?close_after=5" % (self.port, self.sha256))
+        response = self.request("/%s/package.bin" % self.sha256)
+        self.assertEqual(response.read(), self.data)
+        for missing in ("/nothing.bin", "/a/b/package.bin", "/x/..", "/software/155?package=x",
+                        "/software/155-sha256?package=x"):
             with self.subTest(path=missing):
                 self.assertEqual(self.request(missing).status, 404)
 

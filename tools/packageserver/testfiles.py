@@ -4,7 +4,8 @@
     testfiles.py DIR [--package-size BYTES]
 
 A file that is already there with the right size is kept, so that a second start is quick.
-Also writes DIR/MD5SUMS (md5sum's format) for the tests that compare digests.
+Also writes DIR/MD5SUMS and DIR/SHA256SUMS (md5sum's and sha256sum's format) for the tests
+that compare digests.
 """
 
 import argparse
@@ -38,8 +39,8 @@ def write_file(path, size, seed):
     os.replace(temporary, path)
 
 
-def md5_of(path):
-    digest = hashlib.md5()
+def digest_of(path, algorithm):
+    digest = hashlib.new(algorithm)
     with open(path, "rb") as f:
         for block in iter(lambda: f.read(BLOCK), b""):
             digest.update(block)
@@ -56,16 +57,18 @@ def main(argv):
     os.makedirs(args.folder, exist_ok=True)
     sizes = dict(FIXED)
     sizes[PACKAGE] = args.package_size
-    sums = []
+    sums = {"MD5SUMS": [], "SHA256SUMS": []}
     for name in sorted(sizes):
         path = os.path.join(args.folder, name)
         if not os.path.isfile(path) or os.path.getsize(path) != sizes[name]:
             # The seed is the name, so each file differs from the others in its first bytes.
             write_file(path, sizes[name], "lumivane:" + name)
         os.chmod(path, 0o644)
-        sums.append("%s  %s\n" % (md5_of(path), name))
-    with open(os.path.join(args.folder, "MD5SUMS"), "w", encoding="ascii") as f:
-        f.writelines(sums)
+        sums["MD5SUMS"].append("%s  %s\n" % (digest_of(path, "md5"), name))
+        sums["SHA256SUMS"].append("%s  %s\n" % (digest_of(path, "sha256"), name))
+    for listing, lines in sums.items():
+        with open(os.path.join(args.folder, listing), "w", encoding="ascii") as f:
+            f.writelines(lines)
     return 0
 
 
