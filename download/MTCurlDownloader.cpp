@@ -503,7 +503,11 @@ size_t CMTCurlDownloader::writeCallback(char* data, size_t size, size_t count, v
         part->answerChecked = true;
         long status = 0;
         curl_easy_getinfo(part->curl, CURLINFO_RESPONSE_CODE, &status);
-        part->answerRefused = !MultiPartRules::AnswerFitsPart(status, part->contentRange, part->asked);
+        curl_off_t length = -1;
+        curl_easy_getinfo(part->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        part->answerRefused =
+            !MultiPartRules::AnswerFitsPart(status, part->contentRange, part->asked) &&
+            !MultiPartRules::WholeFileFitsPart(status, length, part->asked, part->owner->fileLength);
         if (part->answerRefused)
             UTILS_LOG_LINE(L"range refused:%ld:%s", status, part->partPath.c_str());
     }
