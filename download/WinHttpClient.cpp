@@ -3,8 +3,11 @@
 #include <cwchar>
 #include <cwctype>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "download/HttpHeaders.h"
 #include "download/SystemProxy.h"
 #include "utils/Log.h"
 #include "utils/TextConversion.h"
@@ -39,16 +42,14 @@ bool QueryContentLength(HINTERNET request, uint64_t& length) {
                                &bytes, WINHTTP_NO_HEADER_INDEX)) {
         return false;
     }
-    uint64_t value = 0;
-    const wchar_t* digit = text;
-    if (*digit == L'\0')
+    // Only ASCII digits make a length; anything wider cannot.
+    std::string narrow;
+    for (const wchar_t* c = text; *c; ++c)
+        narrow.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+    const std::optional<uint64_t> parsed = HttpHeaders::ParseContentLength(narrow);
+    if (!parsed)
         return false;
-    for (; *digit; ++digit) {
-        if (*digit < L'0' || *digit > L'9' || value > (UINT64_MAX - 9) / 10)
-            return false;
-        value = value * 10 + static_cast<uint64_t>(*digit - L'0');
-    }
-    length = value;
+    length = *parsed;
     return true;
 }
 
