@@ -13,11 +13,13 @@
 
 #include "download/DownloaderFactory.h"
 #include "download/SystemProxy.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PackageServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestProxy.h"
+#include "tests/ui/InstallTestSupport.h"
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
 
@@ -200,6 +202,40 @@ TEST(SystemProxyTest, TheUsersSettingsNameTheProxyForEachAddress) {
         EXPECT_TRUE(proxy == c.proxy) << Utils::ToNarrow(c.server) << " / " << Utils::ToNarrow(c.bypass)
                                       << " / " << Utils::ToNarrow(c.url) << ": " << proxy.CurlAddress();
     }
+}
+
+// The whole installer, as a distributor ships it behind a company proxy: the credentials come
+// from the settings file beside it, the installation succeeds through the proxy that asks for
+// them, and the log names the user but never holds the password.
+TEST(SystemProxyInstallerTest, ASilentInstallationBehindAnAuthenticatingProxy) {
+    ScopedInstallerValues registry;
+    ScopedSystemProxy settings(TestProxyAddress(TestProxyKind::Basic), L"");
+    ClearTestProxyLog(TestProxyKind::Basic);
+    const SystemProxy::Credentials credentials = TestProxyCredentials();
+    TempFolder folder;
+    const std::wstring installer = folder.Join(L"LumivaneSetup.exe");
+    ASSERT_TRUE(::CopyFileW((ExecutableFolder() + L"\\LumivaneSetup.exe").c_str(), installer.c_str(), FALSE));
+    WriteBytes(folder.Join(L"QuorvexInstallerConfig.ini"),
+               "[Install]\r\nIsCheckNet=false\r\nProxyUser=" + Utils::ToNarrow(credentials.user) +
+                   "\r\nProxyPassword=" + Utils::ToNarrow(credentials.password) + "\r\n");
+    const std::wstring dir = folder.Join(L"Lumivane");
+    const std::wstring log = folder.Join(L"setup.log");
+    const std::wstring url = SamplePackageUrl();
+    ChildOptions options;
+    options.timeoutMs = 180000;
+    const ChildResult child = RunChild(
+        installer,
+        Quoted(installer) + L" /S " + Quoted(L"-downloadurl=" + url) + L" " + Quoted(L"-installdir=" + dir) +
+            L" -desktopshortcut=false -quicklaunch=false " + Quoted(L"-log=" + log),
+        options);
+    const std::string written = ReadBytes(log);
+    ASSERT_FALSE(child.timedOut);
+    EXPECT_EQ(child.ExitCode(), 0) << written;
+    EXPECT_TRUE(FileExists(dir + L"\\lumivane.exe"));
+    EXPECT_GE(ProxiedRequests(TestProxyLog(TestProxyKind::Basic), "GET", url), 1u);
+    EXPECT_NE(written.find("ProxyUser=[" + Utils::ToNarrow(credentials.user) + "]"), std::string::npos)
+        << written;
+    EXPECT_EQ(written.find(Utils::ToNarrow(credentials.password)), std::string::npos) << written;
 }
 
 }  // namespace
