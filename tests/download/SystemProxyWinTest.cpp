@@ -121,6 +121,24 @@ TEST_P(SystemProxyDownloadTest, RequestsGoThroughTheProxyOfTheUsersSettings) {
     EXPECT_EQ(ProxiedRequests(TestProxyLog(TestProxyKind::Basic), "GET", BigPackageUrl()), 0u);
 }
 
+// The settings name no proxy but a script, which names the proxy for the package server's
+// address and leaves every other address direct.
+TEST_P(SystemProxyDownloadTest, TheProxyAnAutomaticConfigurationScriptNamesIsUsed) {
+    const std::wstring proxy = TestProxyAddress(TestProxyKind::Open);
+    WriteBytes(PackageServerFile(L"proxy.pac"),
+               "function FindProxyForURL(url, host) {\n"
+               "  if (host == \"127.0.0.1\") return \"PROXY " +
+                   Utils::ToNarrow(proxy) +
+                   "\";\n"
+                   "  return \"DIRECT\";\n"
+                   "}\n");
+    ScopedSystemProxy settings(L"", L"", FaultServerUrl(L"/proxy.pac"));
+    Owner owner;
+    DownloadWhole(owner);
+    const std::string log = TestProxyLog(TestProxyKind::Open);
+    EXPECT_EQ(ProxiedRequests(log, "GET", BigPackageUrl()), Gets()) << log;
+}
+
 TEST_P(SystemProxyDownloadTest, WithoutAProxySetNothingGoesThroughOne) {
     Owner owner;
     DownloadWhole(owner);

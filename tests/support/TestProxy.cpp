@@ -35,16 +35,18 @@ void AppendDword(std::string& blob, DWORD value) {
 // The connection settings as the settings dialog writes them: a version mark, a change
 // counter, the flags (1 direct, 2 named proxy, 4 script, 8 detection) and the counted
 // proxy, bypass and script texts.
-std::string ConnectionBlob(const std::string& server, const std::string& bypass) {
+std::string ConnectionBlob(const std::string& server, const std::string& bypass,
+                           const std::string& scriptUrl) {
     std::string blob;
     AppendDword(blob, 0x46);
     AppendDword(blob, 1);
-    AppendDword(blob, 0x1 | 0x2);
+    AppendDword(blob, 0x1 | (server.empty() ? 0 : 0x2) | (scriptUrl.empty() ? 0 : 0x4));
     AppendDword(blob, static_cast<DWORD>(server.size()));
     blob += server;
     AppendDword(blob, static_cast<DWORD>(bypass.size()));
     blob += bypass;
-    AppendDword(blob, 0);  // no script
+    AppendDword(blob, static_cast<DWORD>(scriptUrl.size()));
+    blob += scriptUrl;
     blob.append(32, '\0');
     return blob;
 }
@@ -91,15 +93,23 @@ SystemProxy::Credentials TestProxyCredentials() {
     return {Utils::ToWide(text.substr(0, colon)), Utils::ToWide(text.substr(colon + 1))};
 }
 
-ScopedSystemProxy::ScopedSystemProxy(const std::wstring& server, const std::wstring& bypass)
+ScopedSystemProxy::ScopedSystemProxy(const std::wstring& server, const std::wstring& bypass,
+                                     const std::wstring& scriptUrl)
     : saved_{Save(kSettingsKey, L"ProxyEnable"), Save(kSettingsKey, L"ProxyServer"),
-             Save(kSettingsKey, L"ProxyOverride"), Save(kConnectionsKey, L"DefaultConnectionSettings")} {
-    const DWORD enable = 1;
-    const std::string blob = ConnectionBlob(Utils::ToNarrow(server), Utils::ToNarrow(bypass));
-    const bool set = SetValue(kSettingsKey, L"ProxyEnable", REG_DWORD, &enable, sizeof(enable)) &&
-                     SetText(L"ProxyServer", server) && SetText(L"ProxyOverride", bypass) &&
-                     SetValue(kConnectionsKey, L"DefaultConnectionSettings", REG_BINARY, blob.data(),
-                              static_cast<DWORD>(blob.size()));
+             Save(kSettingsKey, L"ProxyOverride"), Save(kSettingsKey, L"AutoConfigURL"),
+             Save(kConnectionsKey, L"DefaultConnectionSettings")} {
+    const DWORD enable = server.empty() ? 0 : 1;
+    const std::string blob =
+        ConnectionBlob(Utils::ToNarrow(server), Utils::ToNarrow(bypass), Utils::ToNarrow(scriptUrl));
+    bool set = SetValue(kSettingsKey, L"ProxyEnable", REG_DWORD, &enable, sizeof(enable)) &&
+               SetText(L"ProxyServer", server) && SetText(L"ProxyOverride", bypass) &&
+               SetValue(kConnectionsKey, L"DefaultConnectionSettings", REG_BINARY, blob.data(),
+                        static_cast<DWORD>(blob.size()));
+    if (scriptUrl.empty()) {
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"AutoConfigURL");
+    } else {
+        set = set && SetText(L"AutoConfigURL", scriptUrl);
+    }
     EXPECT_TRUE(set) << "the proxy settings could not be written";
 }
 

@@ -23,12 +23,14 @@ void ClearTestProxyLog(TestProxyKind kind);
 SystemProxy::Credentials TestProxyCredentials();
 
 // The current user's Internet settings name `server` as the proxy with `bypass` as its
-// bypass list, both as the settings dialog stores them (the values ProxyEnable, ProxyServer
-// and ProxyOverride, and the connection blob that WinHTTP reads), with automatic detection
-// and scripts off. The destructor puts back what was there.
+// bypass list, and `scriptUrl`, when not empty, as the automatic configuration script, all as
+// the settings dialog stores them (the values ProxyEnable, ProxyServer, ProxyOverride and
+// AutoConfigURL, and the connection blob that WinHTTP reads), with automatic detection off.
+// The destructor puts back what was there.
 class ScopedSystemProxy {
 public:
-    ScopedSystemProxy(const std::wstring& server, const std::wstring& bypass);
+    ScopedSystemProxy(const std::wstring& server, const std::wstring& bypass,
+                      const std::wstring& scriptUrl = L"");
     ~ScopedSystemProxy();
     ScopedSystemProxy(const ScopedSystemProxy&) = delete;
     ScopedSystemProxy& operator=(const ScopedSystemProxy&) = delete;
@@ -44,7 +46,7 @@ private:
     static Saved Save(const wchar_t* key, const wchar_t* name);
     static void Restore(const Saved& saved);
 
-    Saved saved_[4];
+    Saved saved_[5];
 };
 
 // Proxy credentials for the downloaders while it lives.
