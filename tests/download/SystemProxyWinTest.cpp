@@ -135,6 +135,7 @@ TEST_P(SystemProxyDownloadTest, TheProxyAnAutomaticConfigurationScriptNamesIsUse
     ScopedSystemProxy settings(L"", L"", FaultServerUrl(L"/proxy.pac"));
     Owner owner;
     DownloadWhole(owner);
+    ::DeleteFileW(PackageServerFile(L"proxy.pac").c_str());
     const std::string log = TestProxyLog(TestProxyKind::Open);
     EXPECT_EQ(ProxiedRequests(log, "GET", BigPackageUrl()), Gets()) << log;
 }
