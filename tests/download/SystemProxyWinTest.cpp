@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "download/CurlSupport.h"
 #include "download/DownloaderFactory.h"
 #include "download/SystemProxy.h"
 #include "tests/support/ChildProcess.h"
@@ -196,6 +197,48 @@ INSTANTIATE_TEST_SUITE_P(EveryDownloader, SystemProxyDownloadTest, ::testing::Va
                                                     : DownloaderName(info.param) == L"WinHTTP"
                                                         ? L"WinHttp"
                                                         : L"SingleStream");
+                         });
+
+// HTTPS goes through the proxy as a tunnel, and the server's certificate is checked at its
+// end as without a proxy: a server of the trusted authority delivers the package, one of an
+// unrelated authority is refused, for both curl downloaders.
+class SystemProxyTlsTest : public SystemProxyDownloadTest {
+protected:
+    static void Trust(const std::wstring& pemPath) {
+        CurlSupport::SetTestCaFile(Utils::ToNarrow(pemPath, Utils::kCodePageUtf8));
+    }
+    void TearDown() override { CurlSupport::SetTestCaFile(""); }
+
+    // The tunnels the proxy was asked for to the HTTPS server of url.
+    static size_t Tunnels(const std::wstring& url) {
+        const std::wstring authority = url.substr(8, url.find(L'/', 8) - 8);  // after "https://"
+        return ProxiedRequests(TestProxyLog(TestProxyKind::Open), "CONNECT", authority);
+    }
+};
+
+TEST_P(SystemProxyTlsTest, CertificatesAreCheckedThroughTheProxy) {
+    ScopedSystemProxy settings(TestProxyAddress(TestProxyKind::Open), L"");
+    const std::wstring url = NginxHttpsUrl(L"/software/155");
+    {
+        Trust(UnrelatedAuthorityFile());
+        Owner owner;
+        EXPECT_EQ(owner.Download(GetParam(), url, Target()), DL_CODE_FAIL);
+        EXPECT_FALSE(FileExists(Target()));
+        EXPECT_GE(Tunnels(url), 1u);
+    }
+    ClearTestProxyLog(TestProxyKind::Open);
+    {
+        Trust(TestAuthorityFile());
+        Owner owner;
+        ASSERT_EQ(owner.Download(GetParam(), url, Target()), DL_CODE_SUCCESS);
+        EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
+        EXPECT_GE(Tunnels(url), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CurlDownloaders, SystemProxyTlsTest, ::testing::Values(1L, 3L),
+                         [](const ::testing::TestParamInfo<long>& info) {
+                             return std::string(info.param == 3 ? "MultiPart" : "SingleStream");
                          });
 
 TEST(SystemProxyTest, TheUsersSettingsNameTheProxyForEachAddress) {
