@@ -11,6 +11,8 @@ struct InstallerSettings {
     std::wstring DlAppNameSuffix = L".downloader";  // stored only
     std::wstring m_DlAppVersion;                    // stored only
     std::wstring InstCmd;                           // extra arguments for the package
+    std::wstring ProxyUser;                         // Basic credentials for the system's proxy;
+    std::wstring ProxyPassword;                     // never logged
     std::wstring DownloadUrl;                       // always route-resolved
     int32_t DownloadType = 1;                       // 2 WinHTTP, 3 multi-part, else single-stream
     bool IsCheckNet = false;

@@ -52,6 +52,8 @@ bool LoadInstallerSettingsFrom(const std::wstring& path, InstallerSettings& sett
     settings.m_DlAppVersion = ReadString(path, L"m_DlAppVersion", L"");
     settings.DownloadScale = ReadScale(path, InstallerSettings{}.DownloadScale);
     settings.InstCmd = ReadString(path, L"InstCmd", L"");
+    settings.ProxyUser = ReadString(path, L"ProxyUser", L"");
+    settings.ProxyPassword = ReadString(path, L"ProxyPassword", L"");
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/InstallerWindow.h"
 #include "app/SilentInstallation.h"
 #include "app/SingleInstanceGuard.h"
+#include "download/SystemProxy.h"
 #include "utils/Log.h"
 
 namespace {
@@ -24,11 +25,11 @@ void LogSettings(const InstallerSettings& s) {
         L"settings DownloadUrl=[%s] DownloadType=[%d] DownloadScale=[%f] IsCheckNet=[%d] "
         L"IsEnableAppSensors=[%d] InstCmd=[%s] DlAppNameSuffix=[%s] m_DlAppVersion=[%s] "
         L"languageIndex=[%d] installNew=[%d] silent=[%d] installDir=[%s] desktopShortcut=[%d] "
-        L"quickLaunch=[%d] log=[%s]",
+        L"quickLaunch=[%d] log=[%s] ProxyUser=[%s]",
         s.DownloadUrl.c_str(), s.DownloadType, s.DownloadScale, s.IsCheckNet ? 1 : 0,
         s.IsEnableAppSensors ? 1 : 0, s.InstCmd.c_str(), s.DlAppNameSuffix.c_str(), s.m_DlAppVersion.c_str(),
         s.languageIndex, s.installNew ? 1 : 0, s.silent ? 1 : 0, s.installDir.c_str(),
-        s.desktopShortcut ? 1 : 0, s.quickLaunchShortcut ? 1 : 0, s.logPath.c_str());
+        s.desktopShortcut ? 1 : 0, s.quickLaunchShortcut ? 1 : 0, s.logPath.c_str(), s.ProxyUser.c_str());
 }
 
 }  // namespace
@@ -45,6 +46,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     ParseCommandLine();
     const InstallerSettings& settings = g_installerSettings;
+    SystemProxy::SetCredentials({settings.ProxyUser, settings.ProxyPassword});
     if (settings.silent) {
         // A silent run's log is its only report besides the exit code: without it, stop.
         const std::wstring logPath = settings.logPath.empty() ? DefaultSilentLogPath() : settings.logPath;

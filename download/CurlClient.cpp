@@ -12,6 +12,7 @@
 #include "download/CurlSupport.h"
 #include "download/HttpHeaders.h"
 #include "download/Md5.h"
+#include "download/SystemProxy.h"
 #include "utils/Log.h"
 #include "utils/TextConversion.h"
 
@@ -54,6 +55,10 @@ int CurlClient::Start() {
     const std::string address = Utils::ToNarrow(url, Utils::kCodePageUtf8);
     int result = CURLE_ABORTED_BY_CALLBACK;
     if (!stopRequested) {
+        if (!proxyKnown_) {
+            proxy_ = SystemProxy::ForUrl(url);
+            proxyKnown_ = true;
+        }
         Probe(address);
         result = CurlRules::IsAcceptedLength(fileLength) ? RunTransfer() : kLengthRefused;
     }
@@ -148,7 +153,7 @@ int CurlClient::Transfer() {
     }
     answer_ = Answer{};
     stall_.Restart(::GetTickCount64());
-    int result = curl_easy_perform(curl);
+    int result = PerformThroughProxy(curl, proxy_);
     if (stall_.Stalled())
         result = CurlRules::kStalled;
     if (std::fflush(sideFile_) != 0 && result == CURLE_OK)
@@ -183,6 +188,7 @@ int CurlClient::SetTransferOptions(curl_slist* headers) {
     result |= curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlClient::ReadHeader);
     result |= curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     result |= SetGuards(curl, &CurlClient::ProgressCallback, this);
+    result |= SetProxy(curl, proxy_);
     result |= curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     // Every receive costs a round trip to the system (under Wine, to its server): the
     // largest buffer libcurl allows keeps the calls few, as curl's own tool does.
@@ -229,6 +235,7 @@ CurlHandle CurlClient::NewProbe(const std::string& address, int& settingResult) 
     settingResult |= curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
     settingResult |= curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &CurlClient::DiscardBody);
     settingResult |= SetGuards(handle.get(), &CurlClient::ProbeProgress, this);
+    settingResult |= SetProxy(handle.get(), proxy_);
     return handle;
 }
 
@@ -238,7 +245,7 @@ CurlHandle CurlClient::Head(const std::string& address) {
     if (handle) {
         result |= curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
         if (result == CURLE_OK) {
-            result = curl_easy_perform(handle.get());
+            result = PerformThroughProxy(handle.get(), proxy_);
             probeResult = result;
             if (result != CURLE_OK)
                 UTILS_LOG(L"error:%d:%s", result, CurlText(result).c_str());
@@ -268,7 +275,7 @@ std::string CurlClient::GetRealUrl_Str(const std::string& address) {
     if (handle) {
         result |= curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
         if (result == CURLE_OK)
-            result = curl_easy_perform(handle.get());
+            result = PerformThroughProxy(handle.get(), proxy_);
         char* effective = nullptr;
         if (result != CURLE_OK) {
             UTILS_LOG(L"error:%d:%s", result, CurlText(result).c_str());
@@ -287,7 +294,7 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& address) {
         return -1.0;
     }
     curl_easy_setopt(handle.get(), CURLOPT_HEADER, 1L);
-    probeResult = curl_easy_perform(handle.get());
+    probeResult = PerformThroughProxy(handle.get(), proxy_);
     curl_off_t length = -1;
     result = curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     long status = 0;

@@ -22,6 +22,7 @@
 
 #include "download/CurlRules.h"
 #include "download/PackageDigest.h"
+#include "download/ProxyRules.h"
 
 struct CurlEasyCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -117,6 +118,11 @@ private:
     static int ProbeProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     CurlRules::StallRule stall_;
+
+    // The system's proxy for the address, looked up once per client; Direct from the moment
+    // it could not be reached.
+    ProxyRules::Proxy proxy_;
+    bool proxyKnown_ = false;
 
     FILE* sideFile_ = nullptr;  // owned by Start's UniqueFile; the write function's target
     // Of the side file's bytes in order; kept across transfers while it still covers

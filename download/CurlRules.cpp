@@ -21,7 +21,9 @@ std::optional<int64_t> ContentRangeStart(std::string_view value) {
     value.remove_prefix(unit.size());
     int64_t first = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), first);
-    if (error != std::errc() || end == value.data() || end == value.data() + value.size() || *end != '-') {
+    // from_chars takes a sign, which no byte position has.
+    if (error != std::errc() || end == value.data() || end == value.data() + value.size() || *end != '-' ||
+        first < 0) {
         return std::nullopt;
     }
     return first;

@@ -43,9 +43,11 @@ private:
     bool stalled_ = false;
 };
 
-// A package below 1 MiB is an error page, not the package. Above 2 GiB - 1 the side file's
-// size no longer fits the resume offset we keep, and no real package is that large: such a
-// length is a lie that would fill the disk, so it is refused before anything is written.
+// A package below 1 MiB is an error page, not the package. The single-stream download counts
+// in 64 bits throughout, so the ceiling of 2 GiB - 1 is no limit of its own: no package of
+// ours comes near it, a server that claims more is lying and would fill the disk, and the
+// multi-part download (whose offsets are 32-bit) cannot fetch more either. Such a length is
+// refused before anything is written.
 constexpr double kMinimumLength = 1048576.0;
 constexpr double kMaximumLength = 2147483647.0;
 bool IsAcceptedLength(double length);

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "download/CurlRules.h"
+#include "download/SystemProxy.h"
+#include "utils/Log.h"
 #include "utils/TextConversion.h"
 
 namespace CurlSupport {
@@ -36,6 +38,35 @@ int SetGuards(CURL* handle, curl_xferinfo_callback progress, void* data) {
     result |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
     result |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, data);
     return result;
+}
+
+int SetProxy(CURL* handle, const ProxyRules::Proxy& proxy) {
+    const std::string address = proxy.CurlAddress();
+    // libcurl keeps its own copies of the texts.
+    int result = curl_easy_setopt(handle, CURLOPT_PROXY, address.c_str());
+    const SystemProxy::Credentials credentials = SystemProxy::GetCredentials();
+    if (proxy.kind == ProxyRules::ProxyKind::Http && !credentials.user.empty()) {
+        const std::string user = Utils::ToNarrow(credentials.user, Utils::kCodePageUtf8);
+        const std::string password = Utils::ToNarrow(credentials.password, Utils::kCodePageUtf8);
+        result |= curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, user.c_str());
+        result |= curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, password.c_str());
+        result |= curl_easy_setopt(handle, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
+    }
+    return result;
+}
+
+CURLcode PerformThroughProxy(CURL* handle, ProxyRules::Proxy& proxy) {
+    CURLcode result = curl_easy_perform(handle);
+    const bool unreachable = result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_CONNECT;
+    if (!unreachable || proxy.kind == ProxyRules::ProxyKind::Direct)
+        return result;
+    UTILS_LOG_LINE(L"proxy %s unreachable (%d): direct connection",
+                   Utils::ToWide(proxy.CurlAddress(), Utils::kCodePageUtf8).c_str(),
+                   static_cast<int>(result));
+    proxy = ProxyRules::Proxy{};
+    if (SetProxy(handle, proxy) != CURLE_OK)
+        return result;
+    return curl_easy_perform(handle);
 }
 
 void SetTestCaFile(const std::string& pemPath) {

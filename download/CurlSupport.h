@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "download/ProxyRules.h"
+
 namespace CurlSupport {
 
 // libcurl 7.88 follows redirects without limit; a loop must end.
@@ -38,6 +40,18 @@ void SetTestCaFile(const std::string& pemPath);
 // is called with `data` about once a second (the caller's half of the stall rule and its way
 // to abort: a non-zero return ends the request). Returns the OR of the settings' results.
 int SetGuards(CURL* handle, curl_xferinfo_callback progress, void* data);
+
+// The request goes through proxy, with the proxy credentials of the settings when there are
+// any; a Direct one connects straight to the server (and ignores proxy variables of the
+// environment, which the system's settings replace). Returns the OR of the settings' results.
+int SetProxy(CURL* handle, const ProxyRules::Proxy& proxy);
+
+// Performs the request through proxy. A proxy that cannot be reached (its name unresolved,
+// no connection) must not keep the user from a server that the direct route reaches: the
+// request is then made again directly, and proxy becomes Direct for the rest of the
+// download. Nothing has arrived when a proxy could not be reached, so the request's own
+// state needs no reset.
+CURLcode PerformThroughProxy(CURL* handle, ProxyRules::Proxy& proxy);
 
 // curl_easy_strerror of a result, as wide text.
 std::wstring CurlText(int result);

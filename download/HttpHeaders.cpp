@@ -57,4 +57,19 @@ bool IsIdentityEncoding(std::string_view value) {
     return true;
 }
 
+std::optional<uint64_t> ParseContentLength(std::string_view value) {
+    if (value.empty())
+        return std::nullopt;
+    uint64_t length = 0;
+    for (char digit : value) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        const uint64_t added = static_cast<uint64_t>(digit - '0');
+        if (length > (UINT64_MAX - added) / 10)
+            return std::nullopt;
+        length = length * 10 + added;
+    }
+    return length;
+}
+
 }  // namespace HttpHeaders

@@ -2,6 +2,8 @@
 // Reading the header lines of an HTTP answer as libcurl hands them over, one line at a time
 // with its line end. Shared by the single-stream client and the multi-part downloader.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace HttpHeaders {
@@ -19,5 +21,10 @@ bool IsStatusLine(std::string_view line);
 // (or nothing) does: any other coding (gzip, deflate, br, a list of them) is a different
 // file, which must never be taken for the package.
 bool IsIdentityEncoding(std::string_view value);
+
+// A Content-Length value: decimal digits only, at least one, that fit in 64 bits. Anything
+// else (a sign, blanks, a list, an overflow) is no length, and a body without a length is
+// never taken for the whole package.
+std::optional<uint64_t> ParseContentLength(std::string_view value);
 
 }  // namespace HttpHeaders

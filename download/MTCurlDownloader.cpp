@@ -7,6 +7,7 @@
 #include "download/CurlSupport.h"
 #include "download/HttpHeaders.h"
 #include "download/Md5.h"
+#include "download/SystemProxy.h"
 #include "utils/Log.h"
 #include "utils/TextConversion.h"
 #include "utils/WorkerLifecycle.h"
@@ -117,6 +118,10 @@ void CMTCurlDownloader::RunAttempt() {
     ::DeleteFileW(filePath.c_str());
     if (!resumeParts_)
         deletePartFiles();
+    if (!proxyKnown_) {
+        proxy_ = SystemProxy::ForUrl(url);
+        proxyKnown_ = true;
+    }
     const bool known = !realUrl.empty() && MultiPartRules::IsAcceptedLength(fileLength);
     if (!known && !getRealDownloadUrl(address)) {
         Send(DL_CODE_FAIL, 0.0, kLibCurl);
@@ -170,11 +175,12 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& address) {
     // A server that accepts the connection and never answers would hold the probe, and the
     // installation with it, for good: the guards' low-speed check ends it.
     failed |= SetGuards(h, &CMTCurlDownloader::probeProgress, this);
+    failed |= SetProxy(h, proxy_);
     if (failed != 0)
         return false;
     // The probe's failure is the only trace of why an address never downloads (a refused
     // certificate, a dead host): the attempt itself reports no code.
-    const CURLcode performed = curl_easy_perform(h);
+    const CURLcode performed = PerformThroughProxy(h, proxy_);
     probeResult_ = performed;
     if (performed != CURLE_OK) {
         UTILS_LOG_LINE(L"error:%d:%s", static_cast<int>(performed), CurlText(performed).c_str());
@@ -208,6 +214,7 @@ bool CMTCurlDownloader::LayOutParts() {
         part->range = ranges[i];
         part->partPath = filePath + L"_" + std::to_wstring(i);
         part->url = realUrl;
+        part->proxy = proxy_;
         part->curl = curl_easy_init();
         if (!part->curl)
             return false;
@@ -320,6 +327,7 @@ int CMTCurlDownloader::SetPartOptions(DownloadPartNode* part, const std::string&
     failed |= curl_easy_setopt(h, CURLOPT_HEADERDATA, part);
     failed |= curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     failed |= SetGuards(h, &CMTCurlDownloader::progressCallback, part);
+    failed |= SetProxy(h, part->proxy);
     failed |= curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
     // Few, large receives and writes: each receive is a round trip to the system.
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
@@ -339,7 +347,7 @@ int CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
     part->answerRefused = false;
     part->answerEncoded = false;
     part->stall.Restart(::GetTickCount64());
-    int result = curl_easy_perform(part->curl);
+    int result = PerformThroughProxy(part->curl, part->proxy);
     if (part->stall.Stalled())
         result = CurlRules::kStalled;
     const bool stored = part->file && std::fflush(part->file) == 0 && !std::ferror(part->file);
@@ -532,7 +540,11 @@ size_t CMTCurlDownloader::writeCallback(char* data, size_t size, size_t count, v
         part->answerChecked = true;
         long status = 0;
         curl_easy_getinfo(part->curl, CURLINFO_RESPONSE_CODE, &status);
-        part->answerRefused = !MultiPartRules::AnswerFitsPart(status, part->contentRange, part->asked);
+        curl_off_t length = -1;
+        curl_easy_getinfo(part->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        part->answerRefused =
+            !MultiPartRules::AnswerFitsPart(status, part->contentRange, part->asked) &&
+            !MultiPartRules::WholeFileFitsPart(status, length, part->asked, part->owner->fileLength);
         if (part->answerRefused)
             UTILS_LOG_LINE(L"range refused:%ld:%s", status, part->partPath.c_str());
     }

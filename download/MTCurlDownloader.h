@@ -42,6 +42,7 @@
 #include "download/MultiPartRules.h"
 #include "download/PackageDigest.h"
 #include "download/VerifiedFile.h"
+#include "download/ProxyRules.h"
 #include "utils/InstallEvents.h"
 #include "utils/UniqueHandle.h"
 
@@ -57,6 +58,7 @@ public:
         int32_t endPos = -1;              // last byte of the range, inclusive
         CURL* curl = nullptr;             // reused for every attempt of this part
         std::string url;
+        ProxyRules::Proxy proxy;  // the download's; Direct once this part could not reach it
         std::wstring partPath;
         // -1 to fetch, 0 complete, -2 no part file, kNoThread no thread, else curl's result
         int32_t status = -1;
@@ -122,6 +124,10 @@ private:
     std::atomic<int> probeResult_{0};   // the address probe's libcurl result and answer, for
     std::atomic<long> probeStatus_{0};  // the reason of a failure without a code of its own
     int32_t fileLength = 0;
+    // The system's proxy for the address, looked up by the first attempt; Direct once the
+    // probe could not reach it.
+    ProxyRules::Proxy proxy_;
+    bool proxyKnown_ = false;
     std::string urlMd5;
     double lastProgress = 0.0;
     int64_t lastProgressTime = 0;

@@ -77,6 +77,11 @@ bool AnswerFitsPart(long status, const std::optional<ByteRange>& contentRange, c
     return status == 206 && contentRange.has_value() && *contentRange == asked;
 }
 
+bool WholeFileFitsPart(long status, int64_t answerLength, const ByteRange& asked, int64_t fileLength) {
+    return status == 200 && IsAcceptedLength(fileLength) && answerLength == fileLength && asked.first == 0 &&
+           asked.last == fileLength - 1;
+}
+
 double PercentDone(int64_t fileLength, const std::vector<int64_t>& downloaded) {
     if (!IsAcceptedLength(fileLength))
         return 0.0;

@@ -18,8 +18,9 @@ constexpr int64_t kMinimumLength = 256;
 constexpr int64_t kMaximumLength = 2147483647;
 bool IsAcceptedLength(int64_t length);
 
-// Each started 10 MiB earns a part, but never more than two: more connections to the same
-// server gain nothing and are easily mistaken for abuse.
+// Each whole 10 MiB earns a part, at least one and never more than two, so a file below
+// 20 MiB is fetched as one part: more connections to the same server gain nothing and are
+// easily mistaken for abuse.
 constexpr int64_t kBytesPerPart = 10485760;
 constexpr int kMaximumParts = 2;
 
@@ -51,11 +52,18 @@ std::string RangeText(int64_t first, int64_t last);
 // "bytes a-b/total" (or "/*") as a range; nothing for anything else, "bytes */total" too.
 std::optional<ByteRange> ParseContentRange(std::string_view value);
 
-// Whether an answer's body belongs in the part file that asked for `asked`: only a 206
-// covering exactly that range. A 200 carries the file from its first byte and a 206 for
-// another range carries foreign bytes; either would corrupt the package. Status 0 is a
-// "file:///" address, where libcurl reads the range itself.
+// Whether an answer's body belongs in the part file that asked for `asked`: a 206 covering
+// exactly that range (a 200 is WholeFileFitsPart's to judge). A 206 for another range carries
+// bytes from elsewhere in the file: the joined file would fail its digest check, or, from an
+// address without a digest, be installed as a package it is not. Status 0 is a "file:///"
+// address, where libcurl reads the range itself.
 bool AnswerFitsPart(long status, const std::optional<ByteRange>& contentRange, const ByteRange& asked);
+
+// Whether a 200 answer, which carries the whole file from its first byte, belongs in the part
+// file: only when that part asked for the whole file from its first byte (the one part of a
+// small file, nothing of it on disk yet) and the answer's length (-1 when unknown) is exactly
+// the file's. A server that ignores Range then serves the package all the same.
+bool WholeFileFitsPart(long status, int64_t answerLength, const ByteRange& asked, int64_t fileLength);
 
 // Percentage of the whole file on disk, from each part's byte count; 0 when the length is
 // not known.

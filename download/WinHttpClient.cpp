@@ -3,9 +3,14 @@
 #include <cwchar>
 #include <cwctype>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "download/HttpHeaders.h"
+#include "download/SystemProxy.h"
 #include "utils/Log.h"
+#include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
 
 namespace {
@@ -18,14 +23,6 @@ struct InternetCloser {
     void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
 };
 using UniqueInternet = std::unique_ptr<void, InternetCloser>;
-
-struct GlobalFreer {
-    void operator()(wchar_t* text) const {
-        if (text)
-            ::GlobalFree(text);
-    }
-};
-using UniqueGlobalText = std::unique_ptr<wchar_t, GlobalFreer>;
 
 bool IsKnownVerb(const std::wstring& verb) {
     return ::_wcsicmp(verb.c_str(), L"GET") == 0 || ::_wcsicmp(verb.c_str(), L"POST") == 0;
@@ -45,16 +42,14 @@ bool QueryContentLength(HINTERNET request, uint64_t& length) {
                                &bytes, WINHTTP_NO_HEADER_INDEX)) {
         return false;
     }
-    uint64_t value = 0;
-    const wchar_t* digit = text;
-    if (*digit == L'\0')
+    // Only ASCII digits make a length; anything wider cannot.
+    std::string narrow;
+    for (const wchar_t* c = text; *c; ++c)
+        narrow.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+    const std::optional<uint64_t> parsed = HttpHeaders::ParseContentLength(narrow);
+    if (!parsed)
         return false;
-    for (; *digit; ++digit) {
-        if (*digit < L'0' || *digit > L'9' || value > (UINT64_MAX - 9) / 10)
-            return false;
-        value = value * 10 + static_cast<uint64_t>(*digit - L'0');
-    }
-    length = value;
+    length = *parsed;
     return true;
 }
 
@@ -121,8 +116,16 @@ WinHttpClient::Outcome WinHttpClient::Fail(DWORD error) {
 bool WinHttpClient::OpenSession() {
     if (session_)
         return true;
-    session_ = ::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0);
+    // WinHTTP has no SOCKS: such a proxy leaves the request direct.
+    if (proxy_.kind == ProxyRules::ProxyKind::Http) {
+        const std::wstring proxy = Utils::ToWide(proxy_.hostPort, Utils::kCodePageUtf8);
+        // No bypass list: the choice of proxy for this address has been made.
+        session_ = ::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
+                                 WINHTTP_NO_PROXY_BYPASS, 0);
+    } else {
+        session_ = ::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                 WINHTTP_NO_PROXY_BYPASS, 0);
+    }
     if (!session_) {
         lastError = ::GetLastError();
         UTILS_LOG_LINE(L"error:%d", static_cast<int>(lastError));
@@ -142,9 +145,13 @@ bool WinHttpClient::Request(const std::wstring& verb) {
         lastError = ERROR_INVALID_PARAMETER;
         return false;
     }
-    if (!OpenSession())
-        return false;
-    ::WinHttpSetTimeouts(session_, resolveTimeout, connectTimeout, sendTimeout, receiveTimeout);
+    // The session carries the proxy, which is looked up afresh for this address.
+    if (session_) {
+        ::WinHttpCloseHandle(session_);
+        session_ = nullptr;
+    }
+    proxy_ = SystemProxy::ForUrl(url);
+    goneDirect_ = false;
 
     // Lengths of -1 ask for pointers into url itself, so no address is too long for a
     // buffer of ours.
@@ -160,17 +167,32 @@ bool WinHttpClient::Request(const std::wstring& verb) {
         return false;
     }
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    UniqueInternet connection(::WinHttpConnect(session_, host.c_str(), parts.nPort, 0));
-    if (!connection) {
-        lastError = ::GetLastError();
-        UTILS_LOG_LINE(L"error:%d", static_cast<int>(lastError));
-        return false;
-    }
-
+    UniqueInternet connection;
     for (int attempt = 1; attempt <= kSendAttempts; ++attempt) {
+        if (!connection) {
+            if (!OpenSession())
+                return false;
+            ::WinHttpSetTimeouts(session_, resolveTimeout, connectTimeout, sendTimeout, receiveTimeout);
+            connection.reset(::WinHttpConnect(session_, host.c_str(), parts.nPort, 0));
+            if (!connection) {
+                lastError = ::GetLastError();
+                UTILS_LOG_LINE(L"error:%d", static_cast<int>(lastError));
+                return false;
+            }
+        }
         const Outcome outcome = Attempt(verb, connection.get(), parts);
         if (outcome == Outcome::Done)
             return true;
+        if (goneDirect_) {
+            // The proxy's failure says nothing about the server: the direct route gets the
+            // attempts it would have had, on a session without the proxy.
+            goneDirect_ = false;
+            connection.reset();
+            ::WinHttpCloseHandle(session_);
+            session_ = nullptr;
+            --attempt;
+            continue;
+        }
         if (outcome == Outcome::GiveUp || attempt == kSendAttempts)
             break;
         if (abortEvent_ && ::WaitForSingleObject(abortEvent_, kPauseBetweenAttemptsMs) == WAIT_OBJECT_0)
@@ -208,13 +230,12 @@ WinHttpClient::Outcome WinHttpClient::Attempt(const std::wstring& verb, HINTERNE
             ::WinHttpCloseHandle(own);
         return Fail(ERROR_OPERATION_ABORTED);
     }
-    if (!namedProxy_.empty())
-        ApplyNamedProxy(request);
+    SetProxyCredentials(request);
 
     Outcome outcome = Outcome::Done;
-    if (!SendWithProxyFallback(request)) {
+    if (!Send(request)) {
         outcome = aborted_ ? Fail(ERROR_OPERATION_ABORTED) : Outcome::Retry;
-    } else if (!::WinHttpReceiveResponse(request, nullptr)) {
+    } else if (!ReceiveResponse(request)) {
         outcome = Fail(aborted_ ? ERROR_OPERATION_ABORTED : ::GetLastError());
     } else {
         outcome = ReceiveBody(request);
@@ -224,58 +245,60 @@ WinHttpClient::Outcome WinHttpClient::Attempt(const std::wstring& verb, HINTERNE
     return outcome;
 }
 
-bool WinHttpClient::SendWithProxyFallback(HINTERNET request) {
+bool WinHttpClient::Send(HINTERNET request) {
     if (::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
         return true;
     lastError = ::GetLastError();
     UTILS_LOG_LINE(L"error:%d", static_cast<int>(lastError));
-    if (aborted_)
-        return false;
-
-    // The direct route failed; the user's own proxy settings may be what this network needs.
-    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config = {};
-    if (!::WinHttpGetIEProxyConfigForCurrentUser(&config)) {
-        lastError = ::GetLastError();
-        return false;
-    }
-    UniqueGlobalText autoConfigUrl(config.lpszAutoConfigUrl);
-    UniqueGlobalText proxy(config.lpszProxy);
-    UniqueGlobalText bypass(config.lpszProxyBypass);
-
-    if (autoConfigUrl) {
-        WINHTTP_AUTOPROXY_OPTIONS options = {};
-        options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT | WINHTTP_AUTOPROXY_CONFIG_URL;
-        options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP;
-        options.lpszAutoConfigUrl = autoConfigUrl.get();
-        options.fAutoLogonIfChallenged = TRUE;
-        WINHTTP_PROXY_INFO info = {};
-        if (!::WinHttpGetProxyForUrl(session_, url.c_str(), &options, &info)) {
-            lastError = ::GetLastError();
-            return false;
-        }
-        UniqueGlobalText infoProxy(info.lpszProxy);
-        UniqueGlobalText infoBypass(info.lpszProxyBypass);
-        if (!::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof(info)))
-            return false;
-        if (::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-            return true;
-        lastError = ::GetLastError();
-        return false;
-    }
-    if (proxy) {
-        // Used from the next attempt on.
-        namedProxy_ = proxy.get();
-        proxyBypass_ = bypass ? bypass.get() : L"";
-    }
+    const bool proxyUnreachable =
+        lastError == ERROR_WINHTTP_CANNOT_CONNECT || lastError == ERROR_WINHTTP_NAME_NOT_RESOLVED;
+    if (!aborted_ && proxyUnreachable && proxy_.kind == ProxyRules::ProxyKind::Http)
+        GoDirect(lastError);
     return false;
 }
 
-void WinHttpClient::ApplyNamedProxy(HINTERNET request) {
-    WINHTTP_PROXY_INFO info = {};
-    info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-    info.lpszProxy = namedProxy_.data();
-    info.lpszProxyBypass = proxyBypass_.empty() ? nullptr : proxyBypass_.data();
-    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof(info));
+void WinHttpClient::GoDirect(DWORD error) {
+    UTILS_LOG_LINE(L"proxy %s unreachable (%lu): direct connection",
+                   Utils::ToWide(proxy_.hostPort, Utils::kCodePageUtf8).c_str(),
+                   static_cast<unsigned long>(error));
+    proxy_ = ProxyRules::Proxy{};
+    goneDirect_ = true;
+}
+
+// WinHTTP answers a proxy's challenge itself when it has the credentials; where it does not,
+// ReceiveResponse hands them over and asks once more.
+void WinHttpClient::SetProxyCredentials(HINTERNET request) {
+    const SystemProxy::Credentials credentials = SystemProxy::GetCredentials();
+    if (proxy_.kind != ProxyRules::ProxyKind::Http || credentials.user.empty())
+        return;
+    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME, const_cast<wchar_t*>(credentials.user.c_str()),
+                       static_cast<DWORD>(credentials.user.size()));
+    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY_PASSWORD,
+                       const_cast<wchar_t*>(credentials.password.c_str()),
+                       static_cast<DWORD>(credentials.password.size()));
+}
+
+bool WinHttpClient::ReceiveResponse(HINTERNET request) {
+    if (!::WinHttpReceiveResponse(request, nullptr))
+        return false;
+    DWORD status = 0;
+    DWORD statusBytes = sizeof(status);
+    const SystemProxy::Credentials credentials = SystemProxy::GetCredentials();
+    if (proxy_.kind != ProxyRules::ProxyKind::Http || credentials.user.empty() ||
+        !::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                               WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusBytes,
+                               WINHTTP_NO_HEADER_INDEX) ||
+        status != HTTP_STATUS_PROXY_AUTH_REQ) {
+        return true;
+    }
+    // Basic only: the credentials come from the settings file for exactly this proxy.
+    if (!::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, WINHTTP_AUTH_SCHEME_BASIC,
+                                 credentials.user.c_str(), credentials.password.c_str(), nullptr)) {
+        return true;  // the 407 stands as the answer
+    }
+    return ::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                0) &&
+           ::WinHttpReceiveResponse(request, nullptr);
 }
 
 WinHttpClient::Outcome WinHttpClient::ReceiveBody(HINTERNET request) {

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "download/ProxyRules.h"
+
 class WinHttpClient {
 public:
     // (bytes received so far, total length), after each block of the body.
@@ -55,8 +57,10 @@ private:
     bool OpenSession();
     Outcome Attempt(const std::wstring& verb, HINTERNET connection, const URL_COMPONENTS& parts);
     Outcome Fail(DWORD error);
-    bool SendWithProxyFallback(HINTERNET request);
-    void ApplyNamedProxy(HINTERNET request);
+    bool Send(HINTERNET request);
+    bool ReceiveResponse(HINTERNET request);
+    void GoDirect(DWORD error);
+    void SetProxyCredentials(HINTERNET request);
     Outcome ReceiveBody(HINTERNET request);
     HINTERNET TakeRequest();
 
@@ -65,6 +69,9 @@ private:
     HINTERNET request_ = nullptr;  // guarded: Abort closes it from another thread
     std::atomic<bool> aborted_{false};
     HANDLE abortEvent_ = nullptr;
-    std::wstring namedProxy_;
-    std::wstring proxyBypass_;
+    // The system's proxy for url, looked up by Request. The session goes through it (a
+    // request-level proxy option is not honoured everywhere); once it cannot be reached the
+    // session is opened again without it and the proxy becomes Direct.
+    ProxyRules::Proxy proxy_;
+    bool goneDirect_ = false;  // set by the attempt that found the proxy unreachable
 };

@@ -44,8 +44,8 @@ TEST(CurlBuildTest, AuthenticationBeyondBasicAndHttpCachesAreLeftOut) {
         EXPECT_FALSE(info->features & feature.feature) << feature.name;
 }
 
-// Options of the features left out are refused; the proxy options of the coming proxy
-// support and Basic authentication are there.
+// Options of the features left out are refused; the proxy options the downloaders set for
+// the system's proxy, with Basic authentication, are there.
 TEST(CurlBuildTest, OptionsOfLeftOutFeaturesAreRefusedProxyOptionsTaken) {
     CURL* curl = curl_easy_init();
     ASSERT_NE(curl, nullptr);

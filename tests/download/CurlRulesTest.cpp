@@ -90,6 +90,8 @@ TEST(CurlRulesTest, ContentRangeStartReadsOnlyWellFormedRanges) {
         {"bytes 4294967296-4294967297/4294967298", 4294967296LL},
         {"bytes */5000000", std::nullopt},
         {"bytes -5/10", std::nullopt},
+        {"bytes -5-9/10", std::nullopt},
+        {"bytes +5-9/10", std::nullopt},
         {"bytes 12", std::nullopt},
         {"bytes ", std::nullopt},
         {"items 0-9/10", std::nullopt},

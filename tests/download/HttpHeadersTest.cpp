@@ -2,6 +2,8 @@
 // blanks and line end, and which content codings leave the package as it is stored.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,35 @@ TEST(HttpHeadersTest, OnlyTheIdentityCodingIsThePackageAsStored) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(HttpHeaders::IsIdentityEncoding(c.value), c.identity) << "[" << c.value << "]";
+}
+
+TEST(HttpHeadersTest, ContentLengthsAreDecimalDigitsThatFitIn64Bits) {
+    struct Case {
+        std::string value;
+        std::optional<uint64_t> length;
+    };
+    const std::vector<Case> cases = {
+        {"0", 0},
+        {"5000000", 5000000},
+        {"007", 7},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1,1", std::nullopt},
+        {"1e6", std::nullopt},
+        {"0x10", std::nullopt},
+        {std::string("1\0"
+                     "2",
+                     3),
+         std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpHeaders::ParseContentLength(c.value), c.length) << c.value;
 }
 
 }  // namespace

@@ -206,14 +206,21 @@ TEST_F(MTCurlDownloaderTest, ResumingAfterBrokenConnectionsFetchesNothingTwice) 
     }
 }
 
-// A 200 with the whole file or a 206 for another range would put foreign bytes into the
-// part: nothing is written, every attempt ends with 23, one retry, then the failure.
+// A 200 with the whole file for one of two parts, or a 206 for another range, would put
+// foreign bytes into a part: nothing is written, every attempt ends with 23, one retry, then
+// the failure.
 TEST_F(MTCurlDownloaderTest, AnAnswerForAnotherRangeIsNeverWritten) {
-    for (const wchar_t* fault : {L"ignore_range=1", L"wrong_range=1"}) {
-        SCOPED_TRACE(Utils::ToNarrow(fault));
+    struct Case {
+        const wchar_t* fault;
+        const wchar_t* file;
+        size_t gets;  // seven attempts per part and try: two points of its budget of twelve each
+    };
+    for (const Case& c :
+         {Case{L"ignore_range=1", L"big.bin", 28u}, Case{L"wrong_range=1", L"package.bin", 14u}}) {
+        SCOPED_TRACE(Utils::ToNarrow(c.fault));
         ClearFaultServerLog();
         Owner owner;
-        owner.Make(FaultServerUrl(L"/x/package.bin?") + fault, Target());
+        owner.Make(FaultServerUrl(L"/x/") + c.file + L"?" + c.fault, Target());
         ASSERT_TRUE(owner.Run());
         EXPECT_EQ(Outline(owner.recorder),
                   (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
@@ -221,8 +228,42 @@ TEST_F(MTCurlDownloaderTest, AnAnswerForAnotherRangeIsNeverWritten) {
         EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 23.0);
         EXPECT_TRUE(owner.recorder.With(DL_CODE_PROGRESS).empty());
         EXPECT_FALSE(FileExists(Target()));
-        // Seven attempts per try: two points of the part's budget of twelve each.
-        EXPECT_EQ(Gets().size(), 14u);
+        EXPECT_EQ(Gets().size(), c.gets);
+    }
+}
+
+// A server that ignores Range answers the one part of a file below 20 MiB with the whole
+// file, which is that part exactly: it is the package. Once the part holds some bytes, the
+// same answer would repeat them after those: it is refused, and the download fails.
+TEST_F(MTCurlDownloaderTest, AWholeFileAnswerServesTheOnePartOfASmallFileFromItsStartOnly) {
+    {
+        Owner owner;
+        owner.Make(FaultServerUrl(L"/software/155?ignore_range=1"), Target());
+        ASSERT_TRUE(owner.Run());
+        EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+        EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
+        const std::vector<FaultLogEntry> gets = Gets();
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(gets[0].range, "bytes=0-4999999");
+        EXPECT_EQ(gets[0].status, 200);
+    }
+    ClearFaultServerLog();
+    ::DeleteFileW(Target().c_str());
+    {
+        // The first answer breaks off after 1,000,000 bytes; every resumption gets the whole
+        // file again.
+        Owner owner;
+        owner.Make(FaultServerUrl(L"/software/155?ignore_range=1&close_after=1000000"), Target());
+        ASSERT_TRUE(owner.Run());
+        EXPECT_EQ(Outline(owner.recorder),
+                  (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
+        EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 23.0);
+        EXPECT_FALSE(FileExists(Target()));
+        const std::vector<FaultLogEntry> gets = Gets();
+        ASSERT_GE(gets.size(), 2u);
+        EXPECT_EQ(gets[0].range, "bytes=0-4999999");
+        for (size_t i = 1; i < gets.size(); ++i)
+            EXPECT_EQ(RangeStart(gets[i]), 1000000) << i;
     }
 }
 

@@ -95,6 +95,35 @@ TEST(MultiPartRulesTest, OnlyTheAskedRangeMayEnterAPartFile) {
     EXPECT_EQ(MultiPartRules::ParseContentRange("bytes 99999999999999999999-1/10"), std::nullopt);
 }
 
+TEST(MultiPartRulesTest, AWholeFileAnswerFitsOnlyAPartAskingForTheWholeFile) {
+    constexpr int64_t length = 5000000;
+    const ByteRange whole{0, length - 1};
+    struct Case {
+        long status;
+        int64_t answerLength;
+        ByteRange asked;
+        int64_t fileLength;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {200, length, whole, length, true},
+        {200, -1, whole, length, false},          // no length: the body might run on
+        {200, length + 1, whole, length, false},  // not this file
+        {200, length - 1, whole, length, false},
+        {200, length, {1000, length - 1}, length, false},   // a resumed part: the body starts at 0
+        {200, length, {0, length / 2 - 1}, length, false},  // the first of two parts
+        {200, 2 * length, {length, 2 * length - 1}, 2 * length, false},
+        {206, length, whole, length, false},  // a 206 is judged by its Content-Range
+        {203, length, whole, length, false},
+        {200, 100, {0, 99}, 100, false},  // a length never fetched at all
+        {200, 0, {0, -1}, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MultiPartRules::WholeFileFitsPart(c.status, c.answerLength, c.asked, c.fileLength), c.fits)
+            << c.status << " " << c.answerLength << " " << c.asked.first << "-" << c.asked.last;
+    }
+}
+
 TEST(MultiPartRulesTest, PercentCountsEveryPartOnDisk) {
     EXPECT_DOUBLE_EQ(MultiPartRules::PercentDone(1000, {250, 0}), 25.0);
     EXPECT_DOUBLE_EQ(MultiPartRules::PercentDone(1000, {500, 250}), 75.0);

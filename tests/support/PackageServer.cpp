@@ -192,6 +192,10 @@ std::wstring UnrelatedAuthorityFile() {
     return ServersFolder() + L"\\tls\\other-ca.pem";
 }
 
+std::wstring PackageServersFile(const std::wstring& name) {
+    return ServersFolder() + L"\\" + name;
+}
+
 std::wstring PackageServerFile(const std::wstring& name) {
     return ServersFolder() + L"\\files\\" + name;
 }

@@ -45,6 +45,9 @@ std::wstring ServeProgram(const std::wstring& program, const std::wstring& name,
 // The NSIS sample package beside the test executable, served that way.
 std::wstring SamplePackageUrl();
 
+// Windows path of a file the servers' start wrote beside them (ports, logs, credentials).
+std::wstring PackageServersFile(const std::wstring& name);
+
 // Windows path (Z:\...) of a served file, to compare with what a downloader wrote.
 std::wstring PackageServerFile(const std::wstring& name);
 // The served file's bytes; empty when it cannot be read.
