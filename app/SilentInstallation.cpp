@@ -15,6 +15,7 @@
 #include "utils/Log.h"
 #include "utils/NetworkCheck.h"
 #include "utils/NetworkVerdict.h"
+#include "utils/StringUtils.h"
 #include "utils/WideFormat.h"
 
 namespace {
@@ -123,9 +124,11 @@ FailureCause Refused(FailureCause cause, const wchar_t* what) {
 std::wstring DefaultSilentLogPath() {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
-    wchar_t name[64] = {};
-    std::swprintf(name, 64, L"LumivaneSetup-%04u%02u%02u-%02u%02u%02u.log", now.wYear, now.wMonth, now.wDay,
-                  now.wHour, now.wMinute, now.wSecond);
+    using Utils::PaddedDecimalText;
+    const std::wstring name = L"LumivaneSetup-" + PaddedDecimalText(now.wYear, 4) +
+                              PaddedDecimalText(now.wMonth, 2) + PaddedDecimalText(now.wDay, 2) + L"-" +
+                              PaddedDecimalText(now.wHour, 2) + PaddedDecimalText(now.wMinute, 2) +
+                              PaddedDecimalText(now.wSecond, 2) + L".log";
     return InstallChecks::JoinPath(Utils::GetTempFolder(), name);
 }
 

@@ -9,6 +9,7 @@
 #include "download/Md5.h"
 #include "download/SystemProxy.h"
 #include "utils/Log.h"
+#include "utils/StringUtils.h"
 #include "utils/TextConversion.h"
 #include "utils/WorkerLifecycle.h"
 
@@ -86,7 +87,7 @@ bool CMTCurlDownloader::Pause(DWORD milliseconds) {
 
 void CMTCurlDownloader::deletePartFiles() {
     for (int i = 0; i < MultiPartRules::kMaximumParts; ++i)
-        ::DeleteFileW((filePath + L"_" + std::to_wstring(i)).c_str());
+        ::DeleteFileW((filePath + L"_" + Utils::SignedDecimalText(i)).c_str());
 }
 
 void CMTCurlDownloader::clearParts() {
@@ -212,7 +213,7 @@ bool CMTCurlDownloader::LayOutParts() {
         auto part = std::make_unique<DownloadPartNode>();
         part->owner = this;
         part->range = ranges[i];
-        part->partPath = filePath + L"_" + std::to_wstring(i);
+        part->partPath = filePath + L"_" + Utils::SignedDecimalText(static_cast<long long>(i));
         part->url = realUrl;
         part->proxy = proxy_;
         part->curl = curl_easy_init();

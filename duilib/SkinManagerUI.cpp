@@ -10,6 +10,7 @@
 #include "duilib/SkinRender.h"
 #include "duilib/SkinValues.h"
 #include "duilib/WindowDpi.h"
+#include "utils/StringUtils.h"
 
 namespace DuiLib {
 
@@ -413,7 +414,7 @@ void CSkinManagerUI::SetDpi(int dpi) {
 std::wstring CSkinManagerUI::ImageKey(const ImageAttribute& attr) const {
     std::wstring key = attr.CacheKey();
     if (!scale_.IsIdentity())
-        key += L"|dpi=" + std::to_wstring(scale_.Dpi());
+        key += L"|dpi=" + Utils::SignedDecimalText(scale_.Dpi());
     return key;
 }
 

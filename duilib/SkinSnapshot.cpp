@@ -8,6 +8,7 @@
 #include "duilib/SkinHostWindow.h"
 #include "duilib/SkinManagerUI.h"
 #include "duilib/TabLayoutUI.h"
+#include "utils/StringUtils.h"
 
 namespace DuiLib {
 
@@ -95,7 +96,8 @@ SkinSnapshotResult ApplyRequest(const SkinSnapshotRequest& request, CSkinManager
             return BadRequest(error, L"\"" + name + L"\" is a " + std::wstring(control->GetClass()) +
                                          L", not a tab layout");
         if (!tab->SelectItem(page, false))
-            return BadRequest(error, L"tab layout \"" + name + L"\" has no page " + std::to_wstring(page));
+            return BadRequest(error,
+                              L"tab layout \"" + name + L"\" has no page " + Utils::SignedDecimalText(page));
     }
     // A page change takes the keyboard focus to the page's first control; a picture shows the
     // page unfocused (a focused edit would leave its text to a native box the picture lacks).
@@ -237,7 +239,8 @@ SkinSnapshotResult RenderSkinSnapshot(const SkinSnapshotRequest& request, SkinSn
     RECT client{};
     ::GetClientRect(window.GetHWND(), &client);
     if (!PaintWindow(window.Manager(), client.right, client.bottom, snapshot)) {
-        error = L"cannot paint " + std::to_wstring(client.right) + L"x" + std::to_wstring(client.bottom);
+        error = L"cannot paint " + Utils::SignedDecimalText(client.right) + L"x" +
+                Utils::SignedDecimalText(client.bottom);
         return SkinSnapshotResult::kFailed;
     }
     return SkinSnapshotResult::kRendered;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the installer's application icon (res/app.ico) with ImageMagick: a teal-to-amber
 # disc with a white "V". Run it again only to change the artwork. tools/shrink-icon then
-# re-encodes the 256-pixel PNG image at 8 bits per channel, as small as it gets.
+# re-encodes every image as the smallest PNG of its pixels.
 set -euo pipefail
 out="${1:-$(dirname "$0")/../res/app.ico}"
 tmp=$(mktemp -d)

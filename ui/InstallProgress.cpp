@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "utils/NumberText.h"
+#include "utils/StringUtils.h"
 
 namespace InstallProgress {
 
@@ -33,7 +34,7 @@ std::wstring FormatProgressText(std::wstring_view format, int percent) {
             text += L'%';
             ++at;
         } else if (directive && (format[at + 1] == L'd' || format[at + 1] == L'i')) {
-            text += std::to_wstring(percent);
+            text += Utils::SignedDecimalText(percent);
             ++at;
         } else {
             text += format[at];

@@ -47,12 +47,44 @@ bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
     return text.find(prefix) == 0;
 }
 
+namespace {
+
+// Hexadecimal digits of `value`, `digits` of them, most significant first. Written out by hand:
+// the wide printf family would bring the C library's whole wide formatter into the installer.
+void AppendHex(std::wstring& out, uint32_t value, int digits, bool upper) {
+    const wchar_t* const alphabet = upper ? L"0123456789ABCDEF" : L"0123456789abcdef";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out.push_back(alphabet[(value >> shift) & 0xF]);
+}
+
+}  // namespace
+
 std::wstring FormatGuidText(uint32_t data1, uint16_t data2, uint16_t data3, const uint8_t (&data4)[8]) {
-    wchar_t buffer[50] = {};
-    std::swprintf(buffer, 50, L"%08X%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X", static_cast<unsigned>(data1),
-                  static_cast<unsigned>(data2), static_cast<unsigned>(data3), data4[0], data4[1], data4[2],
-                  data4[3], data4[4], data4[5], data4[6], data4[7]);
-    return buffer;
+    std::wstring text;
+    text.reserve(32);
+    AppendHex(text, data1, 8, true);
+    AppendHex(text, data2, 4, true);
+    AppendHex(text, data3, 4, false);  // the third group in lower case, as the records have always had it
+    for (uint8_t byte : data4)
+        AppendHex(text, byte, 2, true);
+    return text;
+}
+
+std::wstring SignedDecimalText(long long value) {
+    // The magnitude is taken unsigned, so the most negative value has one too.
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    const std::string digits = std::to_string(magnitude);
+    std::wstring text = value < 0 ? L"-" : L"";
+    text.append(digits.begin(), digits.end());
+    return text;
+}
+
+std::wstring PaddedDecimalText(uint32_t value, int digits) {
+    std::wstring text = DecimalText(value);
+    if (static_cast<int>(text.size()) < digits)
+        text.insert(0, static_cast<std::size_t>(digits) - text.size(), L'0');
+    return text;
 }
 
 std::wstring DecimalText(uint32_t value) {

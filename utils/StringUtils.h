@@ -31,6 +31,10 @@ std::wstring FormatGuidText(uint32_t data1, uint16_t data2, uint16_t data3, cons
 
 // Decimal text of an unsigned 32-bit number, without sign or padding.
 std::wstring DecimalText(uint32_t value);
+// Decimal text of any integer, with "-" in front when negative.
+std::wstring SignedDecimalText(long long value);
+// At least `digits` digits, zeros in front: PaddedDecimalText(7, 2) is "07".
+std::wstring PaddedDecimalText(uint32_t value, int digits);
 std::string DecimalTextNarrow(uint32_t value);
 
 }  // namespace Utils

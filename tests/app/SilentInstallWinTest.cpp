@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SilentInstallation.h"
 #include "install/DownloadInstaller.h"
 #include "install/FailureCause.h"
 #include "install/Installer.h"
@@ -235,6 +236,23 @@ TEST_F(SilentInstallTest, TheLogFile) {
     // Whole lines only: the file ends with a line end.
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(SilentLogPathTest, WithoutLogTheFileIsNamedAfterTheTimeInTheTemporaryFolder) {
+    const std::wstring path = DefaultSilentLogPath();
+    const std::wstring temp = Utils::GetTempFolder();
+    ASSERT_EQ(path.compare(0, temp.size(), temp), 0) << path;
+    const std::wstring name = std::filesystem::path(path).filename().wstring();
+    // LumivaneSetup-YYYYMMDD-HHMMSS.log, every field zero-padded.
+    ASSERT_EQ(name.size(), std::wstring(L"LumivaneSetup-20261213-090405.log").size()) << name;
+    EXPECT_EQ(name.substr(0, 14), L"LumivaneSetup-");
+    EXPECT_EQ(name.substr(name.size() - 4), L".log");
+    EXPECT_EQ(name[22], L'-');
+    for (std::size_t at : {14u, 15u, 16u, 17u, 18u, 19u, 20u, 21u, 23u, 24u, 25u, 26u, 27u, 28u})
+        EXPECT_TRUE(name[at] >= L'0' && name[at] <= L'9') << name;
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    EXPECT_EQ(std::stoi(name.substr(14, 4)), now.wYear);
 }
 
 }  // namespace

@@ -41,6 +41,30 @@ TEST(GuidTextTest, FormatsGroupsWithTheirCase) {
     EXPECT_EQ(Utils::FormatGuidText(0x0123abcd, 0xbeef, 0xcafe, tail), L"0123ABCDBEEFcafeABCD0123456789EF");
 }
 
+TEST(GuidTextTest, LeadingZerosAreKeptInEveryGroup) {
+    const uint8_t tail[8] = {0, 1, 2, 3, 4, 5, 6, 0x0f};
+    EXPECT_EQ(Utils::FormatGuidText(0x1, 0x2, 0xa, tail), L"000000010002000a000102030405060F");
+    const uint8_t ones[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    EXPECT_EQ(Utils::FormatGuidText(0xffffffff, 0xffff, 0xffff, ones), L"FFFFFFFFFFFFffffFFFFFFFFFFFFFFFF");
+}
+
+TEST(DecimalTextTest, SignedAndPadded) {
+    const struct {
+        long long value;
+        const wchar_t* text;
+    } signedCases[] = {{0, L"0"},
+                       {7, L"7"},
+                       {-1, L"-1"},
+                       {2147483647, L"2147483647"},
+                       {-9223372036854775807LL - 1, L"-9223372036854775808"}};
+    for (const auto& c : signedCases)
+        EXPECT_EQ(Utils::SignedDecimalText(c.value), c.text) << c.value;
+    EXPECT_EQ(Utils::PaddedDecimalText(7, 2), L"07");
+    EXPECT_EQ(Utils::PaddedDecimalText(2026, 4), L"2026");
+    EXPECT_EQ(Utils::PaddedDecimalText(12345, 2), L"12345");  // never cut
+    EXPECT_EQ(Utils::PaddedDecimalText(0, 3), L"000");
+}
+
 TEST(GuidTextTest, NewGuidTextIs32HexDigitsAndUnique) {
     const std::wstring first = Utils::NewGuidText();
     ASSERT_EQ(first.size(), 32u);
