@@ -9,11 +9,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "utils/Thread.h"
 #include "utils/UniqueHandle.h"
 
 namespace {
@@ -74,8 +73,7 @@ struct PackageDigest::Hasher {
             dropping = true;
         }
         changed.notify_all();
-        if (thread.joinable())
-            thread.join();
+        Join();
     }
 
     void Run() {
@@ -116,8 +114,12 @@ struct PackageDigest::Hasher {
             closing = true;
         }
         changed.notify_all();
-        if (thread.joinable())
-            thread.join();
+        Join();
+    }
+
+    void Join() {
+        if (thread)
+            thread->Join();
     }
 
     const BCRYPT_HASH_HANDLE hash;
@@ -128,7 +130,9 @@ struct PackageDigest::Hasher {
     bool closing = false;   // no more blocks come: hash the rest, then end
     bool dropping = false;  // end now, whatever is queued
     std::atomic<bool> failed{false};
-    std::thread thread;  // last: it uses everything above
+    // Last: it uses everything above. A plain thread, not a producer's worker: it reports
+    // nothing, and a digest without one still works.
+    std::unique_ptr<Utils::Thread> thread;
 };
 
 PackageDigest::PackageDigest(DigestKind kind) : kind_(kind) {
@@ -149,12 +153,13 @@ PackageDigest::PackageDigest(DigestKind kind) : kind_(kind) {
     provider->hash.reset(rawHash);
     provider_ = std::move(provider);
     auto hasher = std::make_unique<Hasher>(rawHash);
-    try {
-        hasher->thread = std::thread([raw = hasher.get()] { raw->Run(); });
+    // Without a thread to spare, the writer hashes.
+    Utils::StartThread(hasher->thread, hasher.get(), L"package digest", [](void* raw) {
+        static_cast<Hasher*>(raw)->Run();
+        return 0u;
+    });
+    if (hasher->thread && hasher->thread->handle)
         hasher_ = std::move(hasher);
-    } catch (const std::system_error&) {
-        // No thread to spare: the writer hashes.
-    }
 }
 
 PackageDigest::~PackageDigest() = default;
