@@ -166,29 +166,40 @@ TEST_F(SilentInstallTest, AListOfAddressesInstallsFromTheFirstThatWorks) {
         FaultServerUrl(L"/0123456789abcdef0123456789abcdef/lumivane-package.exe");
     const std::wstring notFound = FaultServerUrl(L"/no-such-package.exe");
     const std::wstring closedPort = L"http://127.0.0.1:1/lumivane-package.exe";
-    for (const long type : {1L, 3L}) {
+    for (const long type : {1L, 2L, 3L}) {
         SCOPED_TRACE("type " + std::to_string(type));
+        // WinHTTP checks no digest: a wrong package would be its success.
+        std::vector<std::wstring> failing = {closedPort, notFound};
+        if (type != 2)
+            failing.push_back(wrongDigest);
+        std::wstring list;
+        for (const std::wstring& address : failing)
+            list += address + L" | ";
+        list += SamplePackageUrl();
+        const std::string count = std::to_string(failing.size() + 1);
+
         TempFolder folder;
         const std::wstring dir = folder.Join(L"Lumivane");
-        const std::wstring list =
-            closedPort + L"|" + notFound + L" | " + wrongDigest + L"|" + SamplePackageUrl();
         const SilentRun run =
             RunSilent(folder, L"/S -downloadtype=" + std::to_wstring(type) + L" " +
                                   Quoted(L"-downloadurl=" + list) + L" " + Quoted(L"-installdir=" + dir));
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, 0) << run.log;
         EXPECT_TRUE(FileExists(dir + L"\\lumivane.exe"));
-        EXPECT_NE(run.log.find("address 1 of 4 [" + Utils::ToNarrow(closedPort) + "] left: "),
-                  std::string::npos)
-            << run.log;
-        EXPECT_NE(run.log.find("address 2 of 4 [" + Utils::ToNarrow(notFound) + "] left: "),
+        for (size_t i = 0; i < failing.size(); ++i) {
+            const std::string left = "address " + std::to_string(i + 1) + " of " + count + " [" +
+                                     Utils::ToNarrow(failing[i]) + "] left: ";
+            EXPECT_NE(run.log.find(left), std::string::npos) << left << "\n" << run.log;
+        }
+        if (type != 2) {
+            EXPECT_NE(run.log.find("[" + Utils::ToNarrow(wrongDigest) +
+                                   "] left: its package did not match its digest"),
+                      std::string::npos);
+        }
+        EXPECT_NE(run.log.find("address " + count + " of " + count + " [" +
+                               Utils::ToNarrow(SamplePackageUrl()) + "]"),
                   std::string::npos);
-        EXPECT_NE(run.log.find("address 3 of 4 [" + Utils::ToNarrow(wrongDigest) +
-                               "] left: its package did not match its digest"),
-                  std::string::npos)
-            << run.log;
-        EXPECT_NE(run.log.find("address 4 of 4 [" + Utils::ToNarrow(SamplePackageUrl()) + "]"),
-                  std::string::npos);
+        // The addresses left on the way were no failure of the download.
         EXPECT_EQ(run.log.find("DL_CODE_FAIL"), std::string::npos);
     }
 }
