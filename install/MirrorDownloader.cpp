@@ -117,10 +117,13 @@ void CMirrorDownloader::OnEvent(std::size_t index, int32_t code, double value, c
     // The run that follows a final event is a new one: its notices are its own.
     const bool mismatch = mismatchSeen_.exchange(false);
     const std::wstring why = WhyLeft(index, value, text, mismatch);
-    if (index + 1 < addresses_.size() && HandOver(index)) {
+    if (index + 1 < addresses_.size()) {
+        // Logged first, so that the log reads in the order of events.
         UTILS_LOG_LINE(L"address %u of %u [%s] left: %s", Ordinal(index),
                        static_cast<unsigned>(addresses_.size()), addresses_[index].c_str(), why.c_str());
-        return;
+        if (HandOver(index))
+            return;
+        UTILS_LOG_LINE(L"no thread for the next address");
     }
     UTILS_LOG_LINE(L"address %u of %u [%s] failed: %s; no address left", Ordinal(index),
                    static_cast<unsigned>(addresses_.size()), addresses_[index].c_str(), why.c_str());
