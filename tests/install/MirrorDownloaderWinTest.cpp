@@ -106,12 +106,26 @@ std::wstring NotFound() {
 std::wstring WrongPackage() {
     return Unique(FaultServerUrl(L"/0123456789abcdef0123456789abcdef/package.bin"));
 }
+// Longer than the stall rule's five seconds, so every attempt stalls; the server ends each
+// request after kStallSeconds and logs it only then.
+constexpr int kStallSeconds = 8;
+bool stallsUsed = false;
+
 std::wstring Stalling() {
-    return Unique(FaultServerUrl(L"/package.bin?stall_at=0&stall_secs=60"));
+    stallsUsed = true;
+    return Unique(FaultServerUrl(L"/package.bin?stall_at=0&stall_secs=" + std::to_wstring(kStallSeconds)));
 }
 
 class MirrorDownloaderTest : public ::testing::Test {
 protected:
+    // The server logs a stalled request when its stall is over: the next tests, which read
+    // the log, must not find ours in it.
+    void TearDown() override {
+        if (stallsUsed)
+            ::Sleep((kStallSeconds + 2) * 1000);
+        stallsUsed = false;
+    }
+
     std::wstring Target() const { return folder_.Join(L"package.exe"); }
 
     // Downloads from the list with the given type; true when a final event arrived.
