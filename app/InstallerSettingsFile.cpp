@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <vector>
+
 #include "app/InstallerSettings.h"
 #include "app/SettingsValues.h"
+#include "download/MirrorList.h"
 
 namespace {
 
@@ -13,6 +16,18 @@ std::wstring ReadString(const std::wstring& path, const wchar_t* key, const wcha
     ::GetPrivateProfileStringW(kSettingsSection, key, defaultValue, buffer, kValueBufferLength, path.c_str());
     buffer[kValueBufferLength - 1] = L'\0';
     return buffer;
+}
+
+// DownloadUrl is cut to the same 259 characters, but a list of addresses only after its last
+// address that fits whole: a fragment of one would be tried as an address of its own. The
+// larger buffer shows where the cut falls.
+std::wstring ReadDownloadUrl(const std::wstring& path) {
+    constexpr DWORD kListBufferLength = 4096;
+    std::vector<wchar_t> buffer(kListBufferLength, L'\0');
+    ::GetPrivateProfileStringW(kSettingsSection, L"DownloadUrl", DefaultDownloadAddress(), buffer.data(),
+                               kListBufferLength, path.c_str());
+    buffer.back() = L'\0';
+    return MirrorList::CutToWholeAddresses(buffer.data(), kValueBufferLength - 1);
 }
 
 bool ReadBool(const std::wstring& path, const wchar_t* key) {
@@ -43,7 +58,7 @@ bool LoadInstallerSettingsFrom(const std::wstring& path, InstallerSettings& sett
     if (path.empty() || ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         return false;
     }
-    settings.DownloadUrl = ResolveRoute(ReadString(path, L"DownloadUrl", DefaultDownloadAddress()));
+    settings.DownloadUrl = ResolveRoute(ReadDownloadUrl(path));
     settings.DownloadType =
         static_cast<int32_t>(::GetPrivateProfileIntW(kSettingsSection, L"DownloadType", 1, path.c_str()));
     settings.IsCheckNet = ReadBool(path, L"IsCheckNet");

@@ -169,6 +169,7 @@ FailureCause RunSilentInstallation(const InstallerSettings& settings) {
     options.installNew = settings.installNew;
     options.extraArguments = settings.InstCmd;
     DownloadFailure failure;
+    bool lastAddressMismatch = false;
     {
         CDownloadInstaller pipeline(watcher.Callback(), options);
         pipeline.SetParams(settings.DownloadUrl, oldUninstaller, dir, settings.desktopShortcut,
@@ -176,11 +177,15 @@ FailureCause RunSilentInstallation(const InstallerSettings& settings) {
         pipeline.Start();
         watcher.WaitForEnd();
         failure = pipeline.LastDownloadFailure();
+        lastAddressMismatch = pipeline.LastDownloadDigestMismatch();
     }  // the pipeline's work, the package's removal included, is over here
 
     RunEnd end = watcher.End();
     end.probeResult = failure.probeResult;
     end.httpStatus = failure.httpStatus;
+    // With several addresses, only the last one's failure tells why the run ended.
+    if (end.finalCode == DL_CODE_FAIL)
+        end.digestMismatch = lastAddressMismatch;
     const FailureCause cause = ClassifyRunEnd(end);
     std::wstring installDir = watcher.InstallPath().empty() ? dir : watcher.InstallPath();
     if (watcher.InstallingStarted())

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "download/DownloaderFactory.h"
 #include "utils/Folders.h"
 #include "utils/Log.h"
 #include "utils/ProcessHelpers.h"
@@ -25,11 +24,6 @@ bool IsExistingFile(const std::wstring& path) {
 std::wstring WithoutLastComponent(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-std::unique_ptr<CDownloader> MakeDownloader(long type, EventCallback step, const std::wstring& url,
-                                            const std::wstring& path) {
-    return DownloaderFactory::Make(type, std::move(step), url, path);
 }
 
 // The package reports its final line while it is still running, and a running program's
@@ -202,8 +196,8 @@ void CDownloadInstaller::Start() {
 // anew for each run, with that run's choices.
 void CDownloadInstaller::CreateProducers(EventCallback downloadStep, EventCallback installStep) {
     if (!downloader) {
-        downloader =
-            MakeDownloader(options.downloadType, std::move(downloadStep), downloadUrl, firstPackagePath_);
+        downloader = std::make_unique<CMirrorDownloader>(options.downloadType, std::move(downloadStep),
+                                                         downloadUrl, firstPackagePath_);
         activeDownloader_ = downloader.get();
     }
     InstallerCommand command;

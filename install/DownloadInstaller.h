@@ -20,6 +20,7 @@
 
 #include "download/Downloader.h"
 #include "install/Installer.h"
+#include "install/MirrorDownloader.h"
 #include "install/UnInstaller.h"
 #include "utils/InstallEvents.h"
 
@@ -59,6 +60,9 @@ public:
     DownloadFailure LastDownloadFailure() const {
         return downloader ? downloader->LastFailure() : DownloadFailure{};
     }
+    // Whether the address that failed last served a package that did not match its digest
+    // (with several addresses, the earlier ones' mismatches did not end the run).
+    bool LastDownloadDigestMismatch() const { return downloader && downloader->LastAddressDigestMismatch(); }
 
 private:
     // Ends the previous run's work, if any; afterwards no worker of it is left.
@@ -72,7 +76,7 @@ private:
 
     std::unique_ptr<CUnInstaller> uninstallerRunner;
     std::unique_ptr<CInstaller> installerRunner;
-    std::unique_ptr<CDownloader> downloader;
+    std::unique_ptr<CMirrorDownloader> downloader;  // one address or several
 
     Options options;
     std::wstring downloadUrl;

@@ -106,6 +106,8 @@ void CMainWnd::OnInstallEvent(const InstallEvent& received) {
             const DownloadFailure failure = pipeline->LastDownloadFailure();
             runEnd_.probeResult = failure.probeResult;
             runEnd_.httpStatus = failure.httpStatus;
+            // With several addresses, only the last one's failure tells why the run ended.
+            runEnd_.digestMismatch = pipeline->LastDownloadDigestMismatch();
         }
         const FailureCause cause = ClassifyRunEnd(runEnd_);
         UTILS_LOG_LINE(L"run %u ended: %hs; address=[%s] event=%d result=%g status=%ld probe=%d text=[%s]",

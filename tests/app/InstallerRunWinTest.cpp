@@ -82,7 +82,9 @@ std::wstring DefaultInstallFolder() {
                                                processIsAdmin);
 }
 
-TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
+// The one-click installation from url, as the user sees it; the installer's log lines go to
+// *log.
+void OneClickInstall(const std::wstring& url, std::string* log) {
     const ButtonCentres buttons = MeasureButtons();
     ASSERT_GT(buttons.install.x, 0);
     ScopedInstallerValues registry;
@@ -93,7 +95,6 @@ TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
     TempFolder copy;
     const std::wstring installer = copy.Join(L"LumivaneSetup.exe");
     ASSERT_TRUE(::CopyFileW((ExecutableFolder() + L"\\LumivaneSetup.exe").c_str(), installer.c_str(), FALSE));
-    const std::wstring url = SamplePackageUrl();
 
     // The user's side: wait for the window, press "立即安装", wait for the records of the
     // finish, close the window.
@@ -123,10 +124,9 @@ TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
     stop = true;
     user.join();
 
-    std::string log;
     for (const std::wstring& line : run.debugLines)
-        log += Utils::ToNarrow(line, Utils::kCodePageUtf8);
-    EXPECT_TRUE(finished) << "the installation did not finish; the installer logged:\n" << log;
+        *log += Utils::ToNarrow(line, Utils::kCodePageUtf8);
+    EXPECT_TRUE(finished) << "the installation did not finish; the installer logged:\n" << *log;
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.ExitCode(), 0);
     EXPECT_TRUE(FileExists(folder + L"\\lumivane.exe"));
@@ -144,6 +144,25 @@ TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
         ::CloseHandle(process);
     }
     std::filesystem::remove_all(folder, ignored);
+}
+
+TEST(InstallerRunTest, OneClickInstallFromThePackageServer) {
+    std::string log;
+    OneClickInstall(SamplePackageUrl(), &log);
+}
+
+// The first address serves a package that does not match its digest: the window goes on with
+// the second, and the user sees no failure.
+TEST(InstallerRunTest, OneClickInstallFromTheSecondOfTwoAddresses) {
+    const std::wstring wrong = FaultServerUrl(L"/0123456789abcdef0123456789abcdef/lumivane-package.exe");
+    std::string log;
+    OneClickInstall(wrong + L"|" + SamplePackageUrl(), &log);
+    EXPECT_NE(log.find("address 1 of 2 [" + Utils::ToNarrow(wrong) +
+                       "] left: its package did not match its digest"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("DL_CODE_FAIL"), std::string::npos) << log;
+    EXPECT_NE(log.find("ended: installed"), std::string::npos) << log;
 }
 
 }  // namespace

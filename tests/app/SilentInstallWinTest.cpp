@@ -163,6 +163,86 @@ TEST_F(SilentInstallTest, EachFailureEndsWithItsOwnExitCode) {
     }
 }
 
+// Mirrors: every failing address is left for the next, with a line that says why; only the
+// last one's failure decides the exit code.
+TEST_F(SilentInstallTest, AListOfAddressesInstallsFromTheFirstThatWorks) {
+    const std::wstring wrongDigest =
+        FaultServerUrl(L"/0123456789abcdef0123456789abcdef/lumivane-package.exe");
+    const std::wstring notFound = FaultServerUrl(L"/no-such-package.exe");
+    const std::wstring closedPort = L"http://127.0.0.1:1/lumivane-package.exe";
+    for (const long type : {1L, 2L, 3L}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        // WinHTTP checks no digest: a wrong package would be its success.
+        std::vector<std::wstring> failing = {closedPort, notFound};
+        if (type != 2)
+            failing.push_back(wrongDigest);
+        std::wstring list;
+        for (const std::wstring& address : failing)
+            list += address + L" | ";
+        list += SamplePackageUrl();
+        const std::string count = std::to_string(failing.size() + 1);
+
+        TempFolder folder;
+        const std::wstring dir = folder.Join(L"Lumivane");
+        const SilentRun run =
+            RunSilent(folder, L"/S -downloadtype=" + std::to_wstring(type) + L" " +
+                                  Quoted(L"-downloadurl=" + list) + L" " + Quoted(L"-installdir=" + dir));
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_TRUE(FileExists(dir + L"\\lumivane.exe"));
+        for (size_t i = 0; i < failing.size(); ++i) {
+            const std::string left = "address " + std::to_string(i + 1) + " of " + count + " [" +
+                                     Utils::ToNarrow(failing[i]) + "] left: ";
+            EXPECT_NE(run.log.find(left), std::string::npos) << left << "\n" << run.log;
+        }
+        if (type != 2) {
+            EXPECT_NE(run.log.find("[" + Utils::ToNarrow(wrongDigest) +
+                                   "] left: its package did not match its digest"),
+                      std::string::npos);
+        }
+        EXPECT_NE(run.log.find("address " + count + " of " + count + " [" +
+                               Utils::ToNarrow(SamplePackageUrl()) + "]"),
+                  std::string::npos);
+        // The addresses left on the way were no failure of the download.
+        EXPECT_EQ(run.log.find("DL_CODE_FAIL"), std::string::npos);
+    }
+}
+
+TEST_F(SilentInstallTest, TheLastAddressDecidesTheExitCode) {
+    const std::wstring wrongDigest =
+        FaultServerUrl(L"/0123456789abcdef0123456789abcdef/lumivane-package.exe");
+    const std::wstring notFound = FaultServerUrl(L"/no-such-package.exe");
+    const struct {
+        std::wstring list;
+        FailureCause cause;
+    } cases[] = {
+        {wrongDigest + L"|" + notFound, FailureCause::HttpError},
+        {notFound + L"|" + wrongDigest, FailureCause::DigestMismatch},
+        {wrongDigest + L"|http://127.0.0.1:1/lumivane-package.exe", FailureCause::ServerUnreachable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utils::ToNarrow(c.list));
+        TempFolder folder;
+        const std::wstring dir = folder.Join(L"Lumivane");
+        const SilentRun run = RunSilent(
+            folder, L"/S " + Quoted(L"-downloadurl=" + c.list) + L" " + Quoted(L"-installdir=" + dir));
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, ExitCodeOf(c.cause)) << run.log;
+        // One final failure: the run's end is logged once.
+        const size_t end = run.log.find("silent installation: ");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(run.log.find("silent installation: ", end + 1), std::string::npos);
+        EXPECT_NE(run.log.find("event=1004"), std::string::npos);
+        size_t failures = 0;
+        for (size_t at = run.log.find("DL_CODE_FAIL"); at != std::string::npos;
+             at = run.log.find("DL_CODE_FAIL", at + 1))
+            ++failures;
+        EXPECT_EQ(failures, 1u) << run.log;
+        EXPECT_NE(run.log.find("address 2 of 2 ["), std::string::npos);
+        EXPECT_FALSE(FileExists(dir + L"\\lumivane.exe"));
+    }
+}
+
 TEST_F(SilentInstallTest, ARunningProductOrAFailingUninstallerStopsTheUpdate) {
     TempFolder folder;
     const std::wstring dir = folder.Join(L"Lumivane");
