@@ -70,8 +70,8 @@ set(dep_cmake_args
   # caches, DNS over HTTPS, .netrc, option introspection, date parsing (only cookies and
   # time conditions need it), progress meter (our progress callbacks still run) or
   # address shuffling. Of the authentication schemes only Basic stays (Digest, NTLM,
-  # Negotiate, Kerberos and AWS signatures go). Proxies stay, SOCKS included: proxy
-  # support is to come, and Basic is what it will need first.
+  # Negotiate, Kerberos and AWS signatures go). Proxies stay, SOCKS included: the
+  # downloaders go through the system's proxy, with Basic credentials when it asks.
   -DCURL_DISABLE_COOKIES=ON
   -DCURL_DISABLE_MIME=ON
   -DCURL_DISABLE_ALTSVC=ON
