@@ -103,6 +103,13 @@ DownloadFailure CMirrorDownloader::LastFailure() const {
     return current_ ? current_->LastFailure() : DownloadFailure{};
 }
 
+VerifiedFile CMirrorDownloader::TakeVerifiedFile() {
+    // Success is passed on without the lock held, so the owner may take the file from
+    // inside that event.
+    std::lock_guard<std::mutex> lock(mutex_);
+    return current_ ? current_->TakeVerifiedFile() : VerifiedFile{};
+}
+
 void CMirrorDownloader::OnEvent(std::size_t index, int32_t code, double value, const wchar_t* text) {
     if (stopping_)
         return;

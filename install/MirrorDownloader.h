@@ -3,7 +3,7 @@
 // downloader of the chosen DownloadType per address, tried in order. An address is left when
 // its downloader gives up (its retry budget spent, or its package failed the digest check
 // twice); the owner sees the events of every attempt as they come, but a final failure only
-// from the last address. A single address is its downloader, nothing more.
+// from the last address. A single address behaves as its downloader alone.
 // Who runs what: the owner constructs, calls Start and Wait and destroys. Each address's
 // downloader reports on its own workers; the final failure of an address with a successor is
 // handed to `handover_`, whose worker waits until the failed downloader's worker has ended,
@@ -40,6 +40,8 @@ public:
     void Wait() override;
     // What the probe of the address that failed last saw.
     DownloadFailure LastFailure() const override;
+    // The checked package of the address that delivered it, held until the caller lets go.
+    VerifiedFile TakeVerifiedFile() override;
 
     // Whether the address that ended the download with DL_CODE_FAIL had a package that did not
     // match its digest. Earlier addresses do not count: their failures were not final.

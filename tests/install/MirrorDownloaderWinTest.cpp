@@ -177,6 +177,24 @@ TEST_F(MirrorDownloaderTest, EachWayAFirstAddressFailsHandsOverToTheNext) {
     }
 }
 
+// The pipeline takes the checked package from the list's downloader, whichever address
+// delivered it, and runs exactly what was checked.
+TEST_F(MirrorDownloaderTest, TheCheckedPackageIsHandedOnHeld) {
+    for (const long type : {1L, 3L}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        Owner owner;
+        ASSERT_TRUE(Download(owner, type, NotFound() + L"|" + Working()));
+        ASSERT_EQ(owner.Outline().back(), DL_CODE_SUCCESS);
+        VerifiedFile package = owner.downloader->TakeVerifiedFile();
+        EXPECT_TRUE(package.IsHeld());
+        EXPECT_FALSE(owner.downloader->TakeVerifiedFile().IsHeld());  // taken once
+        owner.downloader.reset();
+        EXPECT_FALSE(::DeleteFileW(Target().c_str()));  // still held by the taker
+        package.Release();
+        EXPECT_TRUE(::DeleteFileW(Target().c_str()));
+    }
+}
+
 TEST_F(MirrorDownloaderTest, OnlyTheLastAddressEndsTheDownloadAndItsFailureIsTheOneReported) {
     for (const long type : {1L, 3L}) {
         SCOPED_TRACE("type " + std::to_string(type));
