@@ -133,10 +133,12 @@ bool CButtonUI::DrawFiveStatus(HDC dc, FiveStatus status) {
         fiveStatusImage_.failed = true;
         return false;
     }
+    // The five pictures side by side, measured in the image's 96-DPI pixels like any source.
+    const DpiScale imageScale(image->dpi);
     ImageAttribute part = fiveStatusImage_.Attribute();
-    const int width = image->width / 5;
-    part.source = UiRect{width * status, 0, width * (status + 1), image->height};
-    return CSkinRender::DrawImage(dc, *image, pos_, pos_, part);
+    const int width = imageScale.Unscale(image->width) / 5;
+    part.source = UiRect{width * status, 0, width * (status + 1), imageScale.Unscale(image->height)};
+    return CSkinRender::DrawImage(dc, *image, pos_, pos_, part, GetDpiScale());
 }
 
 bool CButtonUI::DrawStateImage(HDC dc, SkinImageSlot& image, FiveStatus status) {

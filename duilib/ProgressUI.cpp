@@ -60,11 +60,11 @@ void CProgressUI::PaintStatusImage(HDC dc) {
         foreImage_.failed = true;
         return;
     }
-    // The image is stretched into the filled part, whatever its own dest says.
+    // The image is stretched into the filled part, whatever its own dest says; its corners
+    // keep their size at the window's scale.
     ImageAttribute attr = foreImage_.Attribute();
-    attr.dest =
-        UiRect{fill.left - pos_.left, fill.top - pos_.top, fill.right - pos_.left, fill.bottom - pos_.top};
-    CSkinRender::DrawImage(dc, *image, pos_, fill, attr);
+    attr.dest = UiRect{};
+    CSkinRender::DrawImage(dc, *image, fill, fill, attr, GetDpiScale());
 }
 
 }  // namespace DuiLib

@@ -255,6 +255,41 @@ TEST_F(SkinImages, NineGridCornersComeFromTheTwinPixelForPixel) {
     EXPECT_EQ(pixels.At(20, 20), 0x0000FFu);
 }
 
+TEST_F(SkinImages, AProgressBarsCornersKeepTheirSizeAtTheScale) {
+    // Round ends of 2 units: red on the left, green on the right, blue between.
+    const auto bar = [](int width, int height, int corner) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(x < corner ? kRed : x >= width - corner ? kGreen : kBlue);
+        return pixels;
+    };
+    const std::wstring path = Png(L"bar.png", 8, 2, bar(8, 2, 2));
+    Png(L"bar@2x.png", 16, 4, bar(16, 4, 4));
+    SkinWindow window(
+        L"<Window><Progress foreimage=\"file='" + path + L"' corner='2,0,2,0'\" value=\"100\"/></Window>", 80,
+        8);
+    ASSERT_TRUE(window.Ready()) << window.Error();
+    window.Manager().SetDpi(192);
+    const Pixels pixels = window.Paint();
+    EXPECT_EQ(pixels.CountColor(UiRect{0, 4, 80, 5}, 0xFF0000), 4);
+    EXPECT_EQ(pixels.CountColor(UiRect{0, 4, 80, 5}, 0x00FF00), 4);
+    EXPECT_EQ(pixels.CountColor(UiRect{0, 4, 80, 5}, 0x0000FF), 72);
+}
+
+TEST_F(SkinImages, FiveStatusPicturesAreFoundInAScaledImage) {
+    const std::wstring path =
+        Png(L"five2.png", 5, 1, {0x000001FF, 0x000002FF, 0x000003FF, 0x000004FF, 0x000005FF});
+    SkinWindow window(
+        L"<Window size=\"30,20\"><Button name=\"b\" fivestatusimage=\"" + path + L"\"/></Window>", 30, 20);
+    ASSERT_TRUE(window.Ready()) << window.Error();
+    window.Manager().SetDpi(192);
+    EXPECT_EQ(window.Paint().At(15, 10), 0x000001u);
+    auto* button = window.Find<DuiLib::CButtonUI>(L"b");
+    button->SetEnabled(false);
+    EXPECT_EQ(window.Paint().At(15, 10), 0x000005u);  // the last picture, not past the image
+}
+
 TEST_F(SkinImages, EachScaleHasItsOwnImage) {
     const std::wstring path = Png(L"scaled.png", 2, 2, std::vector<uint32_t>(4, kRed));
     const DuiLib::ImageAttribute attr = DuiLib::ParseImageAttribute(path);
