@@ -1,6 +1,7 @@
 #include "download/CurlSupport.h"
 
 #include <mutex>
+#include <optional>
 
 #include "download/CurlRules.h"
 #include "download/SystemProxy.h"
@@ -44,10 +45,9 @@ int SetProxy(CURL* handle, const ProxyRules::Proxy& proxy) {
     const std::string address = proxy.CurlAddress();
     // libcurl keeps its own copies of the texts.
     int result = curl_easy_setopt(handle, CURLOPT_PROXY, address.c_str());
-    const SystemProxy::Credentials credentials = SystemProxy::GetCredentials();
-    if (proxy.kind == ProxyRules::ProxyKind::Http && !credentials.user.empty()) {
-        const std::string user = Utils::ToNarrow(credentials.user, Utils::kCodePageUtf8);
-        const std::string password = Utils::ToNarrow(credentials.password, Utils::kCodePageUtf8);
+    if (const std::optional<SystemProxy::Credentials> credentials = SystemProxy::CredentialsFor(proxy)) {
+        const std::string user = Utils::ToNarrow(credentials->user, Utils::kCodePageUtf8);
+        const std::string password = Utils::ToNarrow(credentials->password, Utils::kCodePageUtf8);
         result |= curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, user.c_str());
         result |= curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, password.c_str());
         result |= curl_easy_setopt(handle, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));

@@ -15,6 +15,9 @@ enum class ProxyKind { Direct, Http, Socks };
 struct Proxy {
     ProxyKind kind = ProxyKind::Direct;
     std::string hostPort;  // "host:port", "[v6]:port"; empty for Direct
+    // Named in the user's own settings, not by a script or automatic detection: the only
+    // proxy the settings file's credentials are meant for.
+    bool namedByUser = false;
     bool operator==(const Proxy&) const = default;
 
     // As libcurl takes it: "http://host:port", "socks4a://host:port"; empty for Direct.

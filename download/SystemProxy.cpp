@@ -7,12 +7,15 @@
 #include <mutex>
 #include <optional>
 
+#include "download/WinHttpHandle.h"
 #include "utils/Log.h"
 #include "utils/TextConversion.h"
 
 namespace SystemProxy {
 
 namespace {
+
+constexpr int kScriptTimeoutMs = 10000;
 
 std::mutex credentialsMutex;
 Credentials credentials;  // under credentialsMutex
@@ -22,11 +25,6 @@ struct GlobalFreer {
 };
 using GlobalText = std::unique_ptr<wchar_t, GlobalFreer>;
 
-struct InternetCloser {
-    void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
-};
-using Internet = std::unique_ptr<void, InternetCloser>;
-
 std::string Narrow(const wchar_t* text) {
     return text ? Utils::ToNarrow(text, Utils::kCodePageUtf8) : std::string();
 }
@@ -35,10 +33,14 @@ std::string Narrow(const wchar_t* text) {
 // named proxy of the settings still counts.
 std::optional<ProxyRules::Proxy> AskAutomatic(const std::wstring& url, bool detect,
                                               const wchar_t* scriptUrl) {
-    Internet session(::WinHttpOpen(L"WinHttpClient", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                   WINHTTP_NO_PROXY_BYPASS, 0));
+    UniqueWinHttp session(::WinHttpOpen(L"WinHttpClient", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                        WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session)
         return std::nullopt;
+    // A script server that never answers must not hold the download (and a closing window
+    // waiting for it) for good.
+    ::WinHttpSetTimeouts(session.get(), kScriptTimeoutMs, kScriptTimeoutMs, kScriptTimeoutMs,
+                         kScriptTimeoutMs);
     WINHTTP_AUTOPROXY_OPTIONS options = {};
     if (detect) {
         options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
@@ -81,7 +83,9 @@ ProxyRules::Proxy Lookup(const std::wstring& url) {
     }
     if (!proxy)
         return {};
-    return ProxyRules::ChooseProxy(Narrow(proxy.get()), Narrow(bypass.get()), address);
+    ProxyRules::Proxy chosen = ProxyRules::ChooseProxy(Narrow(proxy.get()), Narrow(bypass.get()), address);
+    chosen.namedByUser = chosen.kind != ProxyRules::ProxyKind::Direct;
+    return chosen;
 }
 
 }  // namespace
@@ -91,6 +95,15 @@ ProxyRules::Proxy ForUrl(const std::wstring& url) {
     const std::string shown = proxy.kind == ProxyRules::ProxyKind::Direct ? "direct" : proxy.CurlAddress();
     UTILS_LOG_LINE(L"proxy: %s", Utils::ToWide(shown, Utils::kCodePageUtf8).c_str());
     return proxy;
+}
+
+std::optional<Credentials> CredentialsFor(const ProxyRules::Proxy& proxy) {
+    if (proxy.kind != ProxyRules::ProxyKind::Http || !proxy.namedByUser)
+        return std::nullopt;
+    Credentials given = GetCredentials();
+    if (given.user.empty())
+        return std::nullopt;
+    return given;
 }
 
 void SetCredentials(const Credentials& given) {

@@ -4,6 +4,7 @@
 // configuration script, or one found by automatic detection (WPAD), asked through WinHTTP.
 // Users behind a company proxy cannot reach the package server any other way.
 
+#include <optional>
 #include <string>
 
 #include "download/ProxyRules.h"
@@ -23,5 +24,9 @@ struct Credentials {
 };
 void SetCredentials(const Credentials& credentials);
 Credentials GetCredentials();
+// The credentials to give `proxy`: only an HTTP proxy the user named in the settings gets
+// them. A proxy that a script or automatic detection chose could be anybody's on the local
+// network, and Basic sends the password readable.
+std::optional<Credentials> CredentialsFor(const ProxyRules::Proxy& proxy);
 
 }  // namespace SystemProxy

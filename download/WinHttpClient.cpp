@@ -19,11 +19,6 @@ namespace {
 // that the package is never held in memory.
 constexpr DWORD kReadBufferBytes = 256 * 1024;
 
-struct InternetCloser {
-    void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
-};
-using UniqueInternet = std::unique_ptr<void, InternetCloser>;
-
 bool IsKnownVerb(const std::wstring& verb) {
     return ::_wcsicmp(verb.c_str(), L"GET") == 0 || ::_wcsicmp(verb.c_str(), L"POST") == 0;
 }
@@ -86,8 +81,6 @@ WinHttpClient::WinHttpClient(std::wstring address) : url(std::move(address)) {
 WinHttpClient::~WinHttpClient() {
     if (HINTERNET request = TakeRequest())
         ::WinHttpCloseHandle(request);
-    if (session_)
-        ::WinHttpCloseHandle(session_);
     if (abortEvent_)
         ::CloseHandle(abortEvent_);
 }
@@ -120,11 +113,11 @@ bool WinHttpClient::OpenSession() {
     if (proxy_.kind == ProxyRules::ProxyKind::Http) {
         const std::wstring proxy = Utils::ToWide(proxy_.hostPort, Utils::kCodePageUtf8);
         // No bypass list: the choice of proxy for this address has been made.
-        session_ = ::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
-                                 WINHTTP_NO_PROXY_BYPASS, 0);
+        session_.reset(::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
+                                     WINHTTP_NO_PROXY_BYPASS, 0));
     } else {
-        session_ = ::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                 WINHTTP_NO_PROXY_BYPASS, 0);
+        session_.reset(::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0));
     }
     if (!session_) {
         lastError = ::GetLastError();
@@ -146,10 +139,7 @@ bool WinHttpClient::Request(const std::wstring& verb) {
         return false;
     }
     // The session carries the proxy, which is looked up afresh for this address.
-    if (session_) {
-        ::WinHttpCloseHandle(session_);
-        session_ = nullptr;
-    }
+    session_.reset();
     proxy_ = SystemProxy::ForUrl(url);
     goneDirect_ = false;
 
@@ -167,13 +157,13 @@ bool WinHttpClient::Request(const std::wstring& verb) {
         return false;
     }
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    UniqueInternet connection;
+    UniqueWinHttp connection;
     for (int attempt = 1; attempt <= kSendAttempts; ++attempt) {
         if (!connection) {
             if (!OpenSession())
                 return false;
-            ::WinHttpSetTimeouts(session_, resolveTimeout, connectTimeout, sendTimeout, receiveTimeout);
-            connection.reset(::WinHttpConnect(session_, host.c_str(), parts.nPort, 0));
+            ::WinHttpSetTimeouts(session_.get(), resolveTimeout, connectTimeout, sendTimeout, receiveTimeout);
+            connection.reset(::WinHttpConnect(session_.get(), host.c_str(), parts.nPort, 0));
             if (!connection) {
                 lastError = ::GetLastError();
                 UTILS_LOG_LINE(L"error:%d", static_cast<int>(lastError));
@@ -188,8 +178,7 @@ bool WinHttpClient::Request(const std::wstring& verb) {
             // attempts it would have had, on a session without the proxy.
             goneDirect_ = false;
             connection.reset();
-            ::WinHttpCloseHandle(session_);
-            session_ = nullptr;
+            session_.reset();
             --attempt;
             continue;
         }
@@ -268,14 +257,15 @@ void WinHttpClient::GoDirect(DWORD error) {
 // WinHTTP answers a proxy's challenge itself when it has the credentials; where it does not,
 // ReceiveResponse hands them over and asks once more.
 void WinHttpClient::SetProxyCredentials(HINTERNET request) {
-    const SystemProxy::Credentials credentials = SystemProxy::GetCredentials();
-    if (proxy_.kind != ProxyRules::ProxyKind::Http || credentials.user.empty())
+    const std::optional<SystemProxy::Credentials> credentials = SystemProxy::CredentialsFor(proxy_);
+    if (!credentials)
         return;
-    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME, const_cast<wchar_t*>(credentials.user.c_str()),
-                       static_cast<DWORD>(credentials.user.size()));
+    ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME,
+                       const_cast<wchar_t*>(credentials->user.c_str()),
+                       static_cast<DWORD>(credentials->user.size()));
     ::WinHttpSetOption(request, WINHTTP_OPTION_PROXY_PASSWORD,
-                       const_cast<wchar_t*>(credentials.password.c_str()),
-                       static_cast<DWORD>(credentials.password.size()));
+                       const_cast<wchar_t*>(credentials->password.c_str()),
+                       static_cast<DWORD>(credentials->password.size()));
 }
 
 bool WinHttpClient::ReceiveResponse(HINTERNET request) {
@@ -283,17 +273,17 @@ bool WinHttpClient::ReceiveResponse(HINTERNET request) {
         return false;
     DWORD status = 0;
     DWORD statusBytes = sizeof(status);
-    const SystemProxy::Credentials credentials = SystemProxy::GetCredentials();
-    if (proxy_.kind != ProxyRules::ProxyKind::Http || credentials.user.empty() ||
+    const std::optional<SystemProxy::Credentials> credentials = SystemProxy::CredentialsFor(proxy_);
+    if (!credentials ||
         !::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusBytes,
                                WINHTTP_NO_HEADER_INDEX) ||
         status != HTTP_STATUS_PROXY_AUTH_REQ) {
         return true;
     }
-    // Basic only: the credentials come from the settings file for exactly this proxy.
+    // Basic only, and only for the proxy the user named (SystemProxy::CredentialsFor).
     if (!::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, WINHTTP_AUTH_SCHEME_BASIC,
-                                 credentials.user.c_str(), credentials.password.c_str(), nullptr)) {
+                                 credentials->user.c_str(), credentials->password.c_str(), nullptr)) {
         return true;  // the 407 stands as the answer
     }
     return ::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,

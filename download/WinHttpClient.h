@@ -12,6 +12,7 @@
 #include <string>
 
 #include "download/ProxyRules.h"
+#include "download/WinHttpHandle.h"
 
 class WinHttpClient {
 public:
@@ -64,7 +65,7 @@ private:
     Outcome ReceiveBody(HINTERNET request);
     HINTERNET TakeRequest();
 
-    HINTERNET session_ = nullptr;
+    UniqueWinHttp session_;
     std::mutex requestMutex_;
     HINTERNET request_ = nullptr;  // guarded: Abort closes it from another thread
     std::atomic<bool> aborted_{false};

@@ -141,6 +141,27 @@ TEST_P(SystemProxyDownloadTest, TheProxyAnAutomaticConfigurationScriptNamesIsUse
     EXPECT_EQ(ProxiedRequests(log, "GET", BigPackageUrl()), Gets()) << log;
 }
 
+// Basic sends the password readable: a proxy a script or automatic detection chose could be
+// anybody's on the local network, so it never gets the settings file's credentials.
+TEST_P(SystemProxyDownloadTest, CredentialsGoOnlyToTheProxyTheUserNamed) {
+    const std::wstring proxy = TestProxyAddress(TestProxyKind::Basic);
+    WriteBytes(PackageServerFile(L"basic.pac"),
+               "function FindProxyForURL(url, host) {\n"
+               "  return \"PROXY " +
+                   Utils::ToNarrow(proxy) + "\";\n}\n");
+    ScopedSystemProxy settings(L"", L"", FaultServerUrl(L"/basic.pac"));
+    ScopedProxyCredentials given(TestProxyCredentials());
+    Owner owner;
+    const int32_t end = owner.Download(GetParam(), BigPackageUrl(), Target());
+    ::DeleteFileW(PackageServerFile(L"basic.pac").c_str());
+    EXPECT_EQ(end, DL_CODE_FAIL);
+    // The proxy was asked, and refused what came without credentials.
+    const std::string log = TestProxyLog(TestProxyKind::Basic);
+    EXPECT_GE(ProxiedRequests(log, "GET", BigPackageUrl()) + ProxiedRequests(log, "HEAD", BigPackageUrl()),
+              1u)
+        << log;
+}
+
 TEST_P(SystemProxyDownloadTest, WithoutAProxySetNothingGoesThroughOne) {
     Owner owner;
     DownloadWhole(owner);
@@ -249,13 +270,13 @@ TEST(SystemProxyTest, TheUsersSettingsNameTheProxyForEachAddress) {
         Proxy proxy;
     };
     const std::vector<Case> cases = {
-        {L"127.0.0.1:3128", L"", L"http://pkg.example.com/x", Proxy{ProxyKind::Http, "127.0.0.1:3128"}},
+        {L"127.0.0.1:3128", L"", L"http://pkg.example.com/x", Proxy{ProxyKind::Http, "127.0.0.1:3128", true}},
         {L"http=a.corp:1;https=b.corp:2", L"", L"https://pkg.example.com/x",
-         Proxy{ProxyKind::Http, "b.corp:2"}},
+         Proxy{ProxyKind::Http, "b.corp:2", true}},
         {L"http=a.corp:1", L"", L"https://pkg.example.com/x", Proxy{}},
         {L"p.corp:8080", L"*.example.com;<local>", L"http://pkg.example.com/x", Proxy{}},
         {L"p.corp:8080", L"*.example.com;<local>", L"http://intranet/x", Proxy{}},
-        {L"p.corp:8080", L"<local>", L"http://127.0.0.1/x", Proxy{ProxyKind::Http, "p.corp:8080"}},
+        {L"p.corp:8080", L"<local>", L"http://127.0.0.1/x", Proxy{ProxyKind::Http, "p.corp:8080", true}},
         {L"p.corp:8080", L"", L"file:///C:/package.exe", Proxy{}},
     };
     for (const Case& c : cases) {
