@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <share.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -93,7 +95,9 @@ int CurlClient::RunTransfer() {
     if (!handle) {
         return kNoHandle;
     }
-    UniqueFile sideFile(_wfopen(GetFilePath(true).c_str(), L"ab+"));
+    // No other program writes to the side file while it is open here: its digest is of the
+    // bytes as they arrive, and the elevated installer runs what the file becomes.
+    UniqueFile sideFile(_wfsopen(GetFilePath(true).c_str(), L"ab+", _SH_DENYWR));
     if (!sideFile) {
         errorText = SystemErrorText(errno);
         return kSideFileFailed;
@@ -113,12 +117,11 @@ int CurlClient::RunTransfer() {
     return result;
 }
 
+// Called with the side file open. It was closed since the last transfer, so bytes it
+// already holds are hashed again from the disk, now that nobody else can write to it.
 void CurlClient::PrepareDigest() {
     const DigestKind kind = DigestKindOf(GetUrlMd5(realUrl));
     const int64_t existing = std::max<int64_t>(SideFileSize(), 0);
-    if (digest_ && digest_->Kind() == kind && !digest_->Failed() &&
-        static_cast<int64_t>(digest_->Count()) == existing)
-        return;
     digest_ = std::make_unique<PackageDigest>(kind);
     if (kind != DigestKind::None && existing > 0) {
         UTILS_LOG_LINE(L"hashing the %lld bytes already received", static_cast<long long>(existing));

@@ -61,9 +61,9 @@ public:
     // the final address asks for (empty for none, or when it could not be computed), and
     // the number of bytes it covers. The next Start computes a new one.
     std::string TakeDigest(uint64_t& count);
-    // The next transfer hashes what the side file holds from the disk, once, instead of
-    // trusting what was hashed while it was written: between two attempts the file lay
-    // closed on the disk for as long as the owner took.
+    // Drops what was hashed so far. Every transfer hashes what the side file already holds
+    // from the disk, once it has the file open to no other writer: between two transfers
+    // the file lay closed on the disk.
     void ForgetDigest() { digest_.reset(); }
 
     // Ends a running transfer or probe at its next progress call (within about a second)
@@ -125,8 +125,8 @@ private:
     bool proxyKnown_ = false;
 
     FILE* sideFile_ = nullptr;  // owned by Start's UniqueFile; the write function's target
-    // Of the side file's bytes in order; kept across transfers while it still covers
-    // exactly the bytes on disk.
+    // Of the side file's bytes in order; made at the start of each transfer (PrepareDigest)
+    // and kept until TakeDigest.
     std::unique_ptr<PackageDigest> digest_;
     Answer answer_;
 };

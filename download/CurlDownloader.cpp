@@ -77,8 +77,9 @@ void CCurlDownloader::dlThreadFun() {
 void CCurlDownloader::CheckDigestAndReport() {
     uint64_t hashed = 0;
     const std::string computed = client.TakeDigest(hashed);
-    // Held before the comparison, so the file that matched is the file that will run; its
-    // length tells that it holds exactly the bytes that were hashed.
+    // Held before the comparison, so the file that matched is the file that will run. Until
+    // now it was open to no other writer, but for the moment between closing and holding
+    // it; its length tells that it holds exactly the bytes that were hashed.
     VerifiedFile package = VerifiedFile::Hold(filePath);
     const std::string expected = GetUrlMd5(client.realUrl);
     if (!IsDigestText(expected)) {

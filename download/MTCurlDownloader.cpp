@@ -1,6 +1,9 @@
 #include "download/MTCurlDownloader.h"
 
+#include <share.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string_view>
 
@@ -231,8 +234,9 @@ bool CMTCurlDownloader::LayOutParts() {
 // Where a part goes on is decided by what its file holds, never by what was handed to the C
 // library: bytes still in its buffer when a write failed never reached the disk, and a
 // request past them would leave a hole in the package. True when the file already holds the
-// whole range (then it stays closed); otherwise the file is open for appending, or null when
-// it cannot be opened.
+// whole range (then it stays closed, but for the first part's); otherwise the file is open
+// for appending, or null when it cannot be opened.
+// Part files are open to no other writer while open here (see PartFileOpen).
 bool CMTCurlDownloader::ResumeFromDisk(DownloadPartNode* part) {
     if (part->file) {
         std::fclose(part->file);
@@ -243,26 +247,43 @@ bool CMTCurlDownloader::ResumeFromDisk(DownloadPartNode* part) {
     part->downloaded = plan.existing;
     part->startPos = static_cast<int32_t>(plan.startPos);
     part->endPos = static_cast<int32_t>(plan.endPos);
-    if (part->range.first == 0)
-        KeepDigest(part, plan.existing);
-    if (plan.complete)
+    const bool first = part->range.first == 0;
+    if (plan.complete && !first)
         return true;
-    // A part file the plan did not keep (longer than its range) starts over.
-    part->file = _wfopen(part->partPath.c_str(), plan.existing == existing ? L"ab+" : L"wb+");
-    if (part->file)
-        std::setvbuf(part->file, nullptr, _IOFBF, kFileBufferBytes);
-    return false;
+    // A part file the plan did not keep (longer than its range) starts over. The first
+    // part's file is opened even when complete: it stays open until the join, and what it
+    // holds is hashed only once nobody else can write to it.
+    part->file = PartFileOpen(part->partPath, plan.existing == existing ? L"ab+" : L"wb+");
+    if (first)
+        RehashFromDisk(part, plan.existing);
+    return plan.complete;
 }
 
-// The first part's digest goes on only while it covers exactly the bytes its file holds;
-// otherwise (a new attempt, a write that failed after its bytes were hashed, a file that
-// starts over) it is made anew from those bytes, read once.
+// The digest is of the bytes as they arrive, so no other program may write to a part file
+// while it is open here: the files lie in the installation folder, which may be writable
+// by every user, and the elevated installer runs what they become.
+FILE* CMTCurlDownloader::PartFileOpen(const std::wstring& path, const wchar_t* mode) {
+    FILE* file = _wfsopen(path.c_str(), mode, _SH_DENYWR);
+    if (file)
+        std::setvbuf(file, nullptr, _IOFBF, kFileBufferBytes);
+    return file;
+}
+
+// The first part's digest goes on only while its file stayed open here and the digest covers
+// exactly the bytes the file holds; otherwise (a new attempt, a write that failed after its
+// bytes were hashed, a file that was closed for a while) it is made anew from those bytes,
+// read once.
 void CMTCurlDownloader::KeepDigest(DownloadPartNode* part, int64_t bytesOnDisk) {
     const DigestKind kind = DigestKindOf(urlMd5);
     PackageDigest* digest = part->digest.get();
-    if (digest && digest->Kind() == kind && !digest->Failed() &&
+    if (part->file && digest && digest->Kind() == kind && !digest->Failed() &&
         static_cast<int64_t>(digest->Count()) == bytesOnDisk)
         return;
+    RehashFromDisk(part, bytesOnDisk);
+}
+
+void CMTCurlDownloader::RehashFromDisk(DownloadPartNode* part, int64_t bytesOnDisk) {
+    const DigestKind kind = DigestKindOf(urlMd5);
     part->digest = std::make_unique<PackageDigest>(kind);
     if (kind != DigestKind::None && bytesOnDisk > 0) {
         UTILS_LOG_LINE(L"hashing the %lld bytes already received", static_cast<long long>(bytesOnDisk));
@@ -366,7 +387,8 @@ int CMTCurlDownloader::downloadExe(DownloadPartNode* part) {
         UTILS_LOG_LINE(L"curl_easy_cleanup");
     }
     curl_easy_reset(part->curl);
-    if (result == CURLE_OK) {
+    // The first part's file stays open until the join (ResumeFromDisk).
+    if (result == CURLE_OK && part->range.first != 0) {
         if (std::fclose(part->file) != 0)
             result = CURLE_WRITE_ERROR;
         part->file = nullptr;
@@ -390,7 +412,7 @@ void CMTCurlDownloader::downloadThreadFun(DownloadPartNode* part) {
             break;
         result = downloadExe(part);
     }
-    if (part->file) {
+    if (part->file && (result != 0 || part->range.first != 0)) {
         std::fclose(part->file);
         part->file = nullptr;
     }
@@ -399,7 +421,12 @@ void CMTCurlDownloader::downloadThreadFun(DownloadPartNode* part) {
 // Appends the other part files to the first, feeding the first part's digest with every
 // block it copies: those bytes follow the first part's in the file.
 int CMTCurlDownloader::JoinParts() {
-    FILE* first = parts.empty() ? nullptr : _wfopen(parts[0]->partPath.c_str(), L"ab+");
+    FILE* first = nullptr;
+    if (!parts.empty()) {
+        // Open since before its digest was taken (FinishAttempt).
+        first = parts[0]->file;
+        parts[0]->file = nullptr;
+    }
     if (!first) {
         UTILS_LOG_LINE(L"partPath::%s", parts.empty() ? L"" : parts[0]->partPath.c_str());
         return kJoinFailed;
@@ -431,8 +458,17 @@ int CMTCurlDownloader::JoinParts() {
 void CMTCurlDownloader::FinishAttempt() {
     lastProgress = 0.0;
     resumeParts_ = false;
-    if (!parts.empty())
-        KeepDigest(parts[0].get(), FileSize(parts[0]->partPath));
+    if (!parts.empty()) {
+        // Opened before it is hashed: from here on nobody else writes to it.
+        DownloadPartNode* head = parts[0].get();
+        const bool keptOpen = head->file != nullptr;
+        if (!keptOpen)
+            head->file = PartFileOpen(head->partPath, L"ab+");
+        if (keptOpen)
+            KeepDigest(head, FileSize(head->partPath));
+        else
+            RehashFromDisk(head, FileSize(head->partPath));
+    }
     int error = JoinParts();
     if (error == 0 && !::MoveFileExW(parts[0]->partPath.c_str(), filePath.c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
@@ -449,8 +485,9 @@ void CMTCurlDownloader::FinishAttempt() {
     PackageDigest* digest = parts[0]->digest.get();
     const uint64_t hashed = digest ? digest->Count() : 0;
     const std::string computed = digest ? digest->Finish() : std::string();
-    // Held before the comparison, so the file that matched is the file that will run; its
-    // length tells that it holds exactly the bytes that were hashed.
+    // Held before the comparison, so the file that matched is the file that will run. Until
+    // now it was open to no other writer, but for the moment between closing and holding
+    // it; its length tells that it holds exactly the bytes that were hashed.
     VerifiedFile package = VerifiedFile::Hold(filePath);
     if (IsDigestText(urlMd5)) {
         const bool asHashed = package.IsHeld() && package.Size() == static_cast<int64_t>(hashed);

@@ -23,6 +23,10 @@
 // only bytes read back are those the join reads in any case; the joined file is never read
 // again. The package that matched stays held (download/VerifiedFile.h) until the owner
 // takes it or the next attempt begins.
+// Hashing bytes as they arrive is sound only if nobody changes the file behind them: part
+// files are open to no other writer, and the first part's file stays open from its
+// transfer until the join. A file that was closed in between (a retry, a new attempt) is
+// hashed again from the disk once it is open again.
 
 #include <windows.h>
 #include <curl/curl.h>
@@ -41,8 +45,8 @@
 #include "download/Downloader.h"
 #include "download/MultiPartRules.h"
 #include "download/PackageDigest.h"
-#include "download/VerifiedFile.h"
 #include "download/ProxyRules.h"
+#include "download/VerifiedFile.h"
 #include "utils/InstallEvents.h"
 #include "utils/UniqueHandle.h"
 
@@ -99,6 +103,8 @@ private:
     int downloadExe(DownloadPartNode* part);
     bool ResumeFromDisk(DownloadPartNode* part);
     void KeepDigest(DownloadPartNode* part, int64_t bytesOnDisk);
+    void RehashFromDisk(DownloadPartNode* part, int64_t bytesOnDisk);
+    static FILE* PartFileOpen(const std::wstring& path, const wchar_t* mode);
     int SetPartOptions(DownloadPartNode* part, const std::string& range);
     void downloadThreadFun(DownloadPartNode* part);
     void FinishAttempt();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ public:
             [this, record](int32_t code, double value, const wchar_t* text) {
                 record(code, value, text);
                 lastThread = ::GetCurrentThreadId();
+                if (code == DL_CODE_PROGRESS && onProgress)
+                    onProgress();
                 if (code == DL_CODE_RETRY)
                     downloader->Start();
                 if (code == DL_CODE_SUCCESS || code == DL_CODE_FAIL)
@@ -80,6 +83,7 @@ public:
     EventRecorder recorder;
     std::unique_ptr<CCurlDownloader> downloader;
     std::atomic<DWORD> lastThread{0};
+    std::function<void()> onProgress;  // on the downloader's worker, at each progress event
 
 private:
     Utils::UniqueHandle done_;
@@ -130,6 +134,38 @@ TEST_F(CurlDownloaderTest, ProgressIsAFractionThatGrows) {
         previous = event.value;
     }
     EXPECT_EQ(Outline(owner.recorder).back(), DL_CODE_SUCCESS);
+}
+
+// The bytes are hashed as they arrive, so while the side file is open nobody else may write
+// to it; reading it stays possible.
+TEST_F(CurlDownloaderTest, TheSideFileIsOpenToNoOtherWriterDuringTheTransfer) {
+    Owner owner;
+    std::atomic<bool> checked{false};
+    std::atomic<DWORD> writeError{0};
+    std::atomic<bool> readable{false};
+    const std::wstring side = Target() + L".part";
+    owner.onProgress = [&] {
+        if (checked.exchange(true))
+            return;
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        const HANDLE writer = ::CreateFileW(side.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        writeError = writer == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        if (writer != INVALID_HANDLE_VALUE)
+            ::CloseHandle(writer);
+        const HANDLE reader = ::CreateFileW(side.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        readable = reader != INVALID_HANDLE_VALUE;
+        if (readable)
+            ::CloseHandle(reader);
+    };
+    owner.Make(FaultServerUrl(L"/software/155?throttle=1500000"), Target());
+    ASSERT_TRUE(owner.Run());
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(writeError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(readable);
+    EXPECT_EQ(Outline(owner.recorder).back(), DL_CODE_SUCCESS);
+    EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
 }
 
 TEST_F(CurlDownloaderTest, TheDigestComesFromTheFinalAddressAndIsRetriedOnce) {

@@ -387,44 +387,43 @@ TEST_F(MTCurlDownloaderTest, APartThatStallsIsRetriedAndResumes) {
     EXPECT_EQ(stalled, 1);
 }
 
-// The first part file cannot be opened for joining: the second part is slowed down, and
-// as soon as the first part's thread has let go of its file the test opens it without
-// sharing and holds it to the end. Joining is then impossible, which must fail (the retry
-// fetches the second part again and fails the same way), never succeed, and leave nothing
-// that looks like the package.
-TEST_F(MTCurlDownloaderTest, AFirstPartFileThatCannotBeOpenedForJoiningFails) {
+// The bytes are hashed as they arrive, so nobody else may change a part file behind them.
+// The second part is slowed down; the first part's file, complete long before, stays open
+// to no other writer until the join: another program can read it, but neither write to it
+// nor take it for itself, and the package that comes out is the one the server sent.
+TEST_F(MTCurlDownloaderTest, TheFirstPartFileIsOpenToNoOtherWriterUntilTheJoin) {
     const std::wstring firstPart = Target() + L"_0";
     Owner owner;
     owner.Make(FaultServerUrl(L"/" + Utils::ToWide(FileMd5Hex(L"big.bin")) +
                               L"/big.bin?throttle=6000000&from_byte=12500000"),
                Target());
     owner.downloader->Start();
-    // Only one opener at a time gets a file without sharing: success means the part's own
-    // handle is closed, that is, the part is done.
-    Utils::UniqueHandle holder;
-    for (int i = 0; i < 3000 && !holder; ++i) {
-        HANDLE file = ::CreateFileW(firstPart.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            holder.reset(file);
-        else
-            ::Sleep(5);
+    bool complete = false;
+    for (int i = 0; i < 3000 && !complete; ++i, ::Sleep(5)) {
+        Utils::UniqueHandle reader(::CreateFileW(firstPart.c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        LARGE_INTEGER size{};
+        if (reader.get() != INVALID_HANDLE_VALUE && ::GetFileSizeEx(reader.get(), &size))
+            complete = size.QuadPart == 12500000;
+        if (reader.get() == INVALID_HANDLE_VALUE)
+            reader.release();
     }
-    ASSERT_TRUE(holder) << "the first part file was never released";
-    LARGE_INTEGER size{};
-    ASSERT_TRUE(::GetFileSizeEx(holder.get(), &size));
-    EXPECT_EQ(size.QuadPart, 12500000);
-    EXPECT_TRUE(owner.recorder.With(DL_CODE_RETRY).empty()) << "the attempt ended before the file was held";
+    ASSERT_TRUE(complete) << "the first part never arrived";
+    ASSERT_TRUE(owner.recorder.With(DL_CODE_SUCCESS).empty()) << "the second part was not slow enough";
+    for (const DWORD share : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}, DWORD{0}}) {
+        const HANDLE writer = ::CreateFileW(firstPart.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD error = ::GetLastError();
+        if (writer != INVALID_HANDLE_VALUE)
+            ::CloseHandle(writer);
+        EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "share " << share;
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "share " << share;
+    }
     ASSERT_TRUE(owner.WaitForEnd());
-    holder.reset();
-    EXPECT_EQ(Outline(owner.recorder),
-              (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
-    EXPECT_EQ(owner.recorder.With(DL_CODE_RETRY).at(0).value,
-              static_cast<double>(CMTCurlDownloader::kJoinFailed));
-    EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value,
-              static_cast<double>(CMTCurlDownloader::kJoinFailed));
-    EXPECT_FALSE(FileExists(Target()));
-    EXPECT_FALSE(FileExists(Target() + L"_1"));
+    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"big.bin"));
+    EXPECT_FALSE(FileExists(firstPart));
 }
 
 // The system refuses the thread of the first part (the test arms the refusal inside the first
