@@ -94,16 +94,6 @@ protected:
     void SetUp() override { ClearFaultServerLog(); }
     std::wstring Target() const { return folder_.Join(L"package.exe"); }
 
-    // The codes without the progress events, whose number depends on timing.
-    static std::vector<int32_t> Outline(const EventRecorder& recorder) {
-        std::vector<int32_t> codes;
-        for (int32_t code : recorder.Codes()) {
-            if (code != DL_CODE_PROGRESS)
-                codes.push_back(code);
-        }
-        return codes;
-    }
-
     TempFolder folder_;
 };
 
@@ -111,7 +101,7 @@ TEST_F(CurlDownloaderTest, ThePackageFromNginxArrivesWithItsDigestChecked) {
     Owner owner;
     owner.Make(NginxUrl(L"/software/155"), Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
     EXPECT_EQ(owner.recorder.Events().front().value, 1.0);
     const RecordedEvent success = owner.recorder.With(DL_CODE_SUCCESS).at(0);
     EXPECT_EQ(success.value, 0.0);
@@ -133,7 +123,7 @@ TEST_F(CurlDownloaderTest, ProgressIsAFractionThatGrows) {
         EXPECT_EQ(event.text, L"");
         previous = event.value;
     }
-    EXPECT_EQ(Outline(owner.recorder).back(), DL_CODE_SUCCESS);
+    EXPECT_EQ(owner.recorder.Outline().back(), DL_CODE_SUCCESS);
 }
 
 // The bytes are hashed as they arrive, so while the side file is open nobody else may write
@@ -164,7 +154,7 @@ TEST_F(CurlDownloaderTest, TheSideFileIsOpenToNoOtherWriterDuringTheTransfer) {
     ASSERT_TRUE(checked);
     EXPECT_EQ(writeError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_TRUE(readable);
-    EXPECT_EQ(Outline(owner.recorder).back(), DL_CODE_SUCCESS);
+    EXPECT_EQ(owner.recorder.Outline().back(), DL_CODE_SUCCESS);
     EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
 }
 
@@ -211,7 +201,7 @@ TEST_F(CurlDownloaderTest, TheDigestComesFromTheFinalAddressAndIsRetriedOnce) {
         Owner owner;
         owner.Make(FaultServerUrl(c.path), Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), c.outline);
+        EXPECT_EQ(owner.recorder.Outline(), c.outline);
         std::vector<std::wstring> notices;
         for (const RecordedEvent& event : owner.recorder.With(DL_CODE_ERROR))
             notices.push_back(event.text);
@@ -256,7 +246,7 @@ TEST_F(CurlDownloaderTest, TruncatedOrCompressedBodiesAreNeverThePackage) {
         Owner owner;
         owner.Make(FaultServerUrl(c.path), Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), c.outline);
+        EXPECT_EQ(owner.recorder.Outline(), c.outline);
         const std::vector<FaultLogEntry> gets = GetsOf(c.path);
         if (c.outline.back() == DL_CODE_SUCCESS) {
             EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"len1048576.bin"));
@@ -288,7 +278,7 @@ TEST_F(CurlDownloaderTest, ResumingAfterBrokenConnectionsFetchesNothingTwice) {
                                   std::to_wstring(closeAfter)),
                    Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+        EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
         EXPECT_TRUE(ReadBytes(Target()) == package);
         // Each request starts where the bytes received so far end; together they are the file.
         int64_t received = 0;
@@ -309,7 +299,7 @@ TEST_F(CurlDownloaderTest, TheRedirectIsProbedOnceAcrossRetries) {
     Owner owner;
     owner.Make(FaultServerUrl(L"/software/155?package=len1048576.bin&close_after=400000"), Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder).back(), DL_CODE_SUCCESS);
+    EXPECT_EQ(owner.recorder.Outline().back(), DL_CODE_SUCCESS);
     int redirects = 0;
     for (const FaultLogEntry& entry : ReadFaultServerLog())
         redirects += entry.path == "/software/155";
@@ -338,7 +328,7 @@ TEST_F(CurlDownloaderTest, EarlyEndsGetTwelveTransfersOtherFailuresSix) {
         Owner owner;
         owner.Make(FaultServerUrl(c.path), Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
+        EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
         const RecordedEvent fail = owner.recorder.With(DL_CODE_FAIL).at(0);
         EXPECT_EQ(fail.value, static_cast<double>(c.value));
         EXPECT_EQ(fail.text, L"LibCurl");
@@ -364,7 +354,7 @@ TEST_F(CurlDownloaderTest, AStalledServerTimesOutAndTheRetryResumes) {
     owner.Make(FaultServerUrl(L"/software/155?package=len1048576.bin&stall_at=600000&stall_secs=9"),
                Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
     EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"len1048576.bin"));
     bool timedOut = false;
     for (const std::wstring& line : capture.Lines())
@@ -388,7 +378,7 @@ TEST_F(CurlDownloaderTest, AServerThatStallsEveryRequestGetsSixAttempts) {
     Owner owner;
     owner.Make(FaultServerUrl(path + L"?" + query), Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
     EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 28.0);
     EXPECT_FALSE(FileExists(Target()));
     std::vector<FaultLogEntry> gets;
@@ -441,7 +431,7 @@ TEST_F(CurlDownloaderTest, AddressesAndPathsOutOfTheOrdinary) {
         Owner owner;
         owner.Make(c.url, c.target);
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), c.outline);
+        EXPECT_EQ(owner.recorder.Outline(), c.outline);
         for (const RecordedEvent& event : owner.recorder.With(DL_CODE_FAIL)) {
             EXPECT_EQ(event.value, c.failValue);
             EXPECT_EQ(event.text, c.target.empty() ? L"" : L"LibCurl");

@@ -22,17 +22,6 @@
 
 namespace {
 
-bool CanOpenForWriting(const std::wstring& path) {
-    Utils::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        file.release();
-        return false;
-    }
-    return true;
-}
-
 // Answers a retry with Start, as the pipeline does; onFinal runs inside the final event.
 class Owner {
 public:
@@ -68,15 +57,6 @@ public:
         return finished;
     }
 
-    std::vector<int32_t> Outline() const {
-        std::vector<int32_t> codes;
-        for (int32_t code : recorder.Codes()) {
-            if (code != DL_CODE_PROGRESS)
-                codes.push_back(code);
-        }
-        return codes;
-    }
-
     EventRecorder recorder;
     std::function<void(int32_t)> onFinal;
     std::function<void()> beforeRetry;
@@ -110,7 +90,7 @@ TEST_P(DownloadDigestTest, TheSha256AddressOfNginxDeliversThePackage) {
     Owner owner;
     owner.Make(Type(), NginxUrl(L"/software/155-sha256"), Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(owner.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
     EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
 }
 
@@ -138,10 +118,10 @@ TEST_P(CheckingDownloadDigestTest, ASixtyFourDigitFolderIsCheckedWithSha256) {
         owner.Make(Type(), FaultServerUrl(Utils::ToWide("/" + c.folder + "/len1048576.bin")), Target());
         ASSERT_TRUE(owner.Run());
         if (c.matches) {
-            EXPECT_EQ(owner.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+            EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
             EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"len1048576.bin"));
         } else {
-            EXPECT_EQ(owner.Outline(), retriedThenFailed);
+            EXPECT_EQ(owner.recorder.Outline(), retriedThenFailed);
             for (const RecordedEvent& event : owner.recorder.With(DL_CODE_ERROR))
                 EXPECT_EQ(event.text, MismatchText());
             EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 0.0);
@@ -175,11 +155,11 @@ TEST_P(CheckingDownloadDigestTest, ResumedBytesArePartOfTheDigest) {
             owner.Make(Type(), FaultServerUrl(Utils::ToWide("/" + digest + "/package.bin?" + c.query)),
                        Target());
             ASSERT_TRUE(owner.Run());
-            if (owner.Outline().back() == DL_CODE_FAIL) {
+            if (owner.recorder.Outline().back() == DL_CODE_FAIL) {
                 owner.downloader->Start();
                 owner.downloader->Wait();
             }
-            EXPECT_EQ(owner.Outline(), c.outline);
+            EXPECT_EQ(owner.recorder.Outline(), c.outline);
             EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
             owner.downloader.reset();
             ::DeleteFileW(Target().c_str());
@@ -207,17 +187,17 @@ TEST_P(CheckingDownloadDigestTest, BytesChangedOnDiskBetweenAttemptsAreNotTruste
                Target());
     ASSERT_TRUE(owner.Run());
     if (Type() == 1) {
-        ASSERT_EQ(owner.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
+        ASSERT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
         changeFirstByte();
         owner.downloader->Start();
         owner.downloader->Wait();
         // The mismatch's retry fetches the whole file again, which the budget cannot hold.
-        EXPECT_EQ(owner.Outline(),
+        EXPECT_EQ(owner.recorder.Outline(),
                   (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL, DL_CODE_START, DL_CODE_ERROR,
                                         DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
     } else {
-        EXPECT_EQ(owner.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START,
-                                                         DL_CODE_ERROR, DL_CODE_FAIL}));
+        EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START,
+                                                                  DL_CODE_ERROR, DL_CODE_FAIL}));
     }
     const std::vector<RecordedEvent> notices = owner.recorder.With(DL_CODE_ERROR);
     ASSERT_EQ(notices.size(), 1u);
@@ -236,7 +216,7 @@ TEST_P(CheckingDownloadDigestTest, TheMatchedPackageIsHeldUntilItsOwnerLetsGo) {
         owner.onFinal = [&](int32_t) { writableAtSuccess = CanOpenForWriting(Target()); };
         owner.Make(Type(), NginxUrl(L"/software/155-sha256"), Target());
         ASSERT_TRUE(owner.Run());
-        ASSERT_EQ(owner.Outline().back(), DL_CODE_SUCCESS);
+        ASSERT_EQ(owner.recorder.Outline().back(), DL_CODE_SUCCESS);
         EXPECT_FALSE(writableAtSuccess);
         EXPECT_FALSE(CanOpenForWriting(Target()));
         EXPECT_FALSE(::DeleteFileW(Target().c_str()));
@@ -266,7 +246,7 @@ TEST_P(CheckingDownloadDigestTest, ANewAttemptLetsGoOfTheEarlierPackage) {
     // The same downloader started again by its owner, as the window's retry does.
     owner.downloader->Start();
     owner.downloader->Wait();
-    EXPECT_EQ(owner.Outline(),
+    EXPECT_EQ(owner.recorder.Outline(),
               (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS, DL_CODE_START, DL_CODE_SUCCESS}));
     EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
     EXPECT_FALSE(CanOpenForWriting(Target()));

@@ -96,15 +96,6 @@ protected:
     void SetUp() override { ClearFaultServerLog(); }
     std::wstring Target() const { return folder_.Join(L"package.exe"); }
 
-    static std::vector<int32_t> Outline(const EventRecorder& recorder) {
-        std::vector<int32_t> codes;
-        for (int32_t code : recorder.Codes()) {
-            if (code != DL_CODE_PROGRESS)
-                codes.push_back(code);
-        }
-        return codes;
-    }
-
     void TearDown() override { Utils::WorkerLifecycle::FailNextStartsForTesting(0); }
 
     TempFolder folder_;
@@ -121,7 +112,7 @@ TEST_F(MTCurlDownloaderTest, ThePackageFromNginxArrivesWithItsDigestChecked) {
     Owner owner;
     owner.Make(NginxUrl(L"/software/155"), Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
     EXPECT_EQ(owner.recorder.Events().front().value, 1.0);
     EXPECT_EQ(owner.recorder.With(DL_CODE_SUCCESS).at(0).text, L"LibCurl");
     EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
@@ -143,7 +134,7 @@ TEST_F(MTCurlDownloaderTest, LengthsSplitIntoTheExactRangesAsked) {
         Owner owner;
         owner.Make(FaultServerUrl(L"/" + Utils::ToWide(FileMd5Hex(c.name)) + L"/" + c.name), Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+        EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
         std::vector<std::string> ranges;
         for (const FaultLogEntry& get : Gets())
             ranges.push_back(get.range);
@@ -172,7 +163,7 @@ TEST_F(MTCurlDownloaderTest, ACompletePartGetsNoRequestAndAShortOneAsksForItsLas
     owner.Make(FaultServerUrl(L"/" + Utils::ToWide(FileMd5Hex(L"big.bin")) + L"/big.bin?close_after=500000"),
                Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder),
+    EXPECT_EQ(owner.recorder.Outline(),
               (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_SUCCESS}));
     EXPECT_EQ(owner.recorder.With(DL_CODE_RETRY).at(0).value, 18.0);
     const std::vector<FaultLogEntry> gets = Gets();
@@ -191,7 +182,7 @@ TEST_F(MTCurlDownloaderTest, ResumingAfterBrokenConnectionsFetchesNothingTwice) 
         Owner owner;
         owner.Make(FaultServerUrl(L"/" + digest + L"/package.bin?close_after=" + closeAfter), Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+        EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
         EXPECT_TRUE(ReadBytes(Target()) == package);
         const std::vector<FaultLogEntry> gets = Gets();
         ASSERT_GE(gets.size(), 2u);
@@ -222,7 +213,7 @@ TEST_F(MTCurlDownloaderTest, AnAnswerForAnotherRangeIsNeverWritten) {
         Owner owner;
         owner.Make(FaultServerUrl(L"/x/") + c.file + L"?" + c.fault, Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder),
+        EXPECT_EQ(owner.recorder.Outline(),
                   (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
         EXPECT_EQ(owner.recorder.With(DL_CODE_RETRY).at(0).value, 23.0);
         EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 23.0);
@@ -240,7 +231,7 @@ TEST_F(MTCurlDownloaderTest, AWholeFileAnswerServesTheOnePartOfASmallFileFromIts
         Owner owner;
         owner.Make(FaultServerUrl(L"/software/155?ignore_range=1"), Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+        EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
         EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
         const std::vector<FaultLogEntry> gets = Gets();
         ASSERT_EQ(gets.size(), 1u);
@@ -255,7 +246,7 @@ TEST_F(MTCurlDownloaderTest, AWholeFileAnswerServesTheOnePartOfASmallFileFromIts
         Owner owner;
         owner.Make(FaultServerUrl(L"/software/155?ignore_range=1&close_after=1000000"), Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder),
+        EXPECT_EQ(owner.recorder.Outline(),
                   (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
         EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 23.0);
         EXPECT_FALSE(FileExists(Target()));
@@ -305,7 +296,7 @@ TEST_F(MTCurlDownloaderTest, TheDigestComesFromTheFinalAddressAndIsRetriedOnce) 
         Owner owner;
         owner.Make(FaultServerUrl(c.path), Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), c.outline);
+        EXPECT_EQ(owner.recorder.Outline(), c.outline);
         std::vector<std::wstring> notices;
         for (const RecordedEvent& event : owner.recorder.With(DL_CODE_ERROR))
             notices.push_back(event.text);
@@ -331,7 +322,7 @@ TEST_F(MTCurlDownloaderTest, AServerThatNeverAnswersTheProbeFails) {
     Owner owner;
     owner.Make(FaultServerUrl(L"/x/len1048576.bin?silent_secs=600"), Target());
     ASSERT_TRUE(owner.Run(60000)) << "no final event while the server kept silent";
-    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_FAIL}));
     EXPECT_FALSE(FileExists(Target()));
 }
 
@@ -340,7 +331,7 @@ TEST_F(MTCurlDownloaderTest, AJoinedFileThatCannotBecomeTheTargetFails) {
     Owner owner;
     owner.Make(FaultServerUrl(L"/x/len1048576.bin"), Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder),
+    EXPECT_EQ(owner.recorder.Outline(),
               (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
     EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value,
               static_cast<double>(CMTCurlDownloader::kRenameFailed));
@@ -360,7 +351,7 @@ TEST_F(MTCurlDownloaderTest, APartThatStallsIsRetriedAndResumes) {
     Owner owner;
     owner.Make(FaultServerUrl(path + L"?" + Utils::ToWide(query)), Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
     EXPECT_TRUE(ReadBytes(Target()) == big);
     std::vector<FaultLogEntry> gets;
     for (int i = 0; i < 30; ++i) {
@@ -421,7 +412,7 @@ TEST_F(MTCurlDownloaderTest, TheFirstPartFileIsOpenToNoOtherWriterUntilTheJoin) 
         EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "share " << share;
     }
     ASSERT_TRUE(owner.WaitForEnd());
-    EXPECT_EQ(Outline(owner.recorder), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_EQ(owner.recorder.Outline(), (std::vector<int32_t>{DL_CODE_START, DL_CODE_SUCCESS}));
     EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"big.bin"));
     EXPECT_FALSE(FileExists(firstPart));
 }
@@ -439,7 +430,7 @@ TEST_F(MTCurlDownloaderTest, APartWhoseThreadIsRefusedFailsTheAttemptWithAnEvent
     };
     owner.Make(FaultServerUrl(L"/" + Utils::ToWide(FileMd5Hex(L"big.bin")) + L"/big.bin"), Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder),
+    EXPECT_EQ(owner.recorder.Outline(),
               (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_SUCCESS}));
     EXPECT_EQ(owner.recorder.With(DL_CODE_RETRY).at(0).value, static_cast<double>(CDownloader::kNoThread));
     std::vector<std::string> ranges;
@@ -476,7 +467,7 @@ TEST_F(MTCurlDownloaderTest, TruncatedOrCompressedRangesAreNeverThePackage) {
         Owner owner;
         owner.Make(FaultServerUrl(c.path), Target());
         ASSERT_TRUE(owner.Run());
-        EXPECT_EQ(Outline(owner.recorder), c.outline);
+        EXPECT_EQ(owner.recorder.Outline(), c.outline);
         if (c.outline.back() == DL_CODE_SUCCESS) {
             EXPECT_TRUE(ReadBytes(Target()) == PackageServerFileBytes(L"package.bin"));
             int64_t next = 0;
@@ -510,7 +501,7 @@ TEST_F(MTCurlDownloaderTest, APartFileThatCannotGrowIsResumedFromWhatReachedIt) 
     Owner owner;
     owner.Make(FaultServerUrl(L"/" + Utils::ToWide(FileMd5Hex(L"big.bin")) + L"/big.bin"), Target());
     ASSERT_TRUE(owner.Run());
-    EXPECT_EQ(Outline(owner.recorder),
+    EXPECT_EQ(owner.recorder.Outline(),
               (std::vector<int32_t>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
     EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 23.0);
     int resumed[2] = {0, 0};

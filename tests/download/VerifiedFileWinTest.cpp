@@ -18,17 +18,6 @@ std::wstring FakeChild() {
     return ExecutableFolder() + L"\\fake_child.exe";
 }
 
-bool CanOpenForWriting(const std::wstring& path) {
-    Utils::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        file.release();
-        return false;
-    }
-    return true;
-}
-
 // Starts the program with "exit:CODE" and waits for its exit code; -1 when it cannot start.
 long RunProgram(const std::wstring& program, long code) {
     std::wstring commandLine = L"\"" + program + L"\" exit:" + std::to_wstring(code);

@@ -122,17 +122,6 @@ TEST(InstallerRunnerTest, AWorkerThatCannotStartEndsTheRunWithAFailure) {
     EXPECT_EQ(events[0].value, 2.0);
 }
 
-bool CanOpenForWriting(const std::wstring& path) {
-    Utils::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        file.release();
-        return false;
-    }
-    return true;
-}
-
 // The verified package handed to the runner is started while held, and closed however the
 // run goes: started, not startable, or without a worker to start it.
 TEST(InstallerRunnerTest, TheHeldPackageIsClosedOnEveryPath) {

@@ -46,16 +46,6 @@ public:
         return ::WaitForSingleObject(final_.get(), limitMs) == WAIT_OBJECT_0;
     }
 
-    // The codes without the progress events, whose number depends on timing.
-    std::vector<int32_t> Outline() const {
-        std::vector<int32_t> codes;
-        for (int32_t code : recorder.Codes()) {
-            if (code != DL_CODE_PROGRESS)
-                codes.push_back(code);
-        }
-        return codes;
-    }
-
     EventRecorder recorder;
     std::unique_ptr<CDownloader> downloader;
 
@@ -162,7 +152,7 @@ TEST_F(MirrorDownloaderTest, EachWayAFirstAddressFailsHandsOverToTheNext) {
             ASSERT_TRUE(Download(owner, type, bad + L" | " + good));
             owner.downloader.reset();
 
-            const std::vector<int32_t> outline = owner.Outline();
+            const std::vector<int32_t> outline = owner.recorder.Outline();
             ASSERT_FALSE(outline.empty());
             EXPECT_EQ(outline.back(), DL_CODE_SUCCESS);
             EXPECT_EQ(CountOf(outline, DL_CODE_FAIL), 0);
@@ -184,7 +174,7 @@ TEST_F(MirrorDownloaderTest, TheCheckedPackageIsHandedOnHeld) {
         SCOPED_TRACE("type " + std::to_string(type));
         Owner owner;
         ASSERT_TRUE(Download(owner, type, NotFound() + L"|" + Working()));
-        ASSERT_EQ(owner.Outline().back(), DL_CODE_SUCCESS);
+        ASSERT_EQ(owner.recorder.Outline().back(), DL_CODE_SUCCESS);
         VerifiedFile package = owner.downloader->TakeVerifiedFile();
         EXPECT_TRUE(package.IsHeld());
         EXPECT_FALSE(owner.downloader->TakeVerifiedFile().IsHeld());  // taken once
@@ -205,7 +195,7 @@ TEST_F(MirrorDownloaderTest, OnlyTheLastAddressEndsTheDownloadAndItsFailureIsThe
             const std::wstring last = WrongPackage();
             ASSERT_TRUE(Download(owner, type, Join({ClosedPort(), NotFound(), last})));
             EXPECT_TRUE(owner.WaitForFinal(2000) == false);  // nothing follows the failure
-            const std::vector<int32_t> outline = owner.Outline();
+            const std::vector<int32_t> outline = owner.recorder.Outline();
             EXPECT_EQ(CountOf(outline, DL_CODE_FAIL), 1);
             EXPECT_EQ(outline.back(), DL_CODE_FAIL);
             auto* mirrors = static_cast<CMirrorDownloader*>(owner.downloader.get());
@@ -216,7 +206,7 @@ TEST_F(MirrorDownloaderTest, OnlyTheLastAddressEndsTheDownloadAndItsFailureIsThe
             // A wrong package first, then a 404: the run failed on the 404, not on the digest.
             Owner owner;
             ASSERT_TRUE(Download(owner, type, Join({WrongPackage(), NotFound()})));
-            EXPECT_EQ(CountOf(owner.Outline(), DL_CODE_FAIL), 1);
+            EXPECT_EQ(CountOf(owner.recorder.Outline(), DL_CODE_FAIL), 1);
             auto* mirrors = static_cast<CMirrorDownloader*>(owner.downloader.get());
             EXPECT_FALSE(mirrors->LastAddressDigestMismatch());
             EXPECT_EQ(mirrors->LastFailure().httpStatus, 404);
@@ -225,7 +215,7 @@ TEST_F(MirrorDownloaderTest, OnlyTheLastAddressEndsTheDownloadAndItsFailureIsThe
     {
         Owner owner;
         ASSERT_TRUE(Download(owner, 2, Join({ClosedPort(), NotFound()})));
-        const std::vector<int32_t> outline = owner.Outline();
+        const std::vector<int32_t> outline = owner.recorder.Outline();
         EXPECT_EQ(CountOf(outline, DL_CODE_FAIL), 1);
         EXPECT_EQ(outline.back(), DL_CODE_FAIL);
         EXPECT_EQ(owner.recorder.With(DL_CODE_FAIL).at(0).value, 404.0);
@@ -257,7 +247,7 @@ TEST_F(MirrorDownloaderTest, ASingleAddressIsItsDownloaderAlone) {
         listed.downloader.reset();
         const std::vector<RecordedEvent> expected = alone.recorder.Events();
         const std::vector<RecordedEvent> got = listed.recorder.Events();
-        EXPECT_EQ(listed.Outline(), alone.Outline());
+        EXPECT_EQ(listed.recorder.Outline(), alone.recorder.Outline());
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got.back().value, expected.back().value);
         EXPECT_EQ(got.back().text, expected.back().text);
@@ -276,7 +266,7 @@ TEST_F(MirrorDownloaderTest, AStartAfterEveryAddressFailedBeginsAgainWithTheFirs
     owner.downloader->Start();
     ASSERT_TRUE(owner.WaitForFinal());
     owner.downloader->Wait();
-    EXPECT_EQ(CountOf(owner.Outline(), DL_CODE_FAIL), 2);
+    EXPECT_EQ(CountOf(owner.recorder.Outline(), DL_CODE_FAIL), 2);
     EXPECT_TRUE(Logged(capture, L"again from address 1 of 2 [" + first + L"]"));
     const std::string path = "/no-such-package.exe";
     int asked = 0;

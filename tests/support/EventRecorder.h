@@ -42,6 +42,16 @@ public:
         return codes;
     }
 
+    // The codes without the progress events, whose number depends on timing.
+    std::vector<int32_t> Outline() const {
+        std::vector<int32_t> codes;
+        for (const auto& event : Events()) {
+            if (event.code != DL_CODE_PROGRESS)
+                codes.push_back(event.code);
+        }
+        return codes;
+    }
+
     // The events with this code, in order.
     std::vector<RecordedEvent> With(int32_t code) const {
         std::vector<RecordedEvent> found;
